@@ -1,0 +1,23 @@
+/*
+ * The bottom layer under the runtime: the DOS services it asks for and the
+ * memory it may use. Real DOS answers through INT 21h (dos/), the
+ * simulated PC through its models (sim/).
+ */
+#ifndef DOSAPI_H
+#define DOSAPI_H
+
+namespace dos {
+
+/* INT 21h AH=40h: bytes written, or -1 on error. */
+int write(unsigned short handle, const char *buf, unsigned short len);
+/* INT 21h AX=4400h: the device information word, 0 on error. */
+unsigned short devinfo(unsigned short handle);
+/* Have rt::on_break run before DOS ends the program on Ctrl-C. */
+void hook_break();
+/* Free memory for the heap: [heap_base(), heap_limit()). */
+char *heap_base();
+char *heap_limit();
+
+} // namespace dos
+
+#endif

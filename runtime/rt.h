@@ -1,0 +1,36 @@
+/*
+ * The runtime's own interface: the C library calls the program makes, and
+ * the start-up and exit steps that the bottom layer (real DOS or the
+ * simulated PC) runs around main.
+ */
+#ifndef RT_H
+#define RT_H
+
+namespace rt {
+
+typedef __SIZE_TYPE__ size_t;
+
+/* Standard output: a text stream, LF goes out as CR LF. */
+int printf(const char *fmt, ...);
+void flush();
+
+char *itoa(int value, char *str, int radix);
+void *memset(void *dst, int c, size_t n);
+
+/* Heap over what the bottom layer hands out (the rest of the segment). */
+void *calloc(size_t n, size_t size);
+void free(void *p);
+
+/* Busy wait measured on timer counter 0. */
+void delay(unsigned short ms);
+
+/* Before main: choose stdout buffering, prepare the wait, guard Ctrl-C. */
+void start();
+/* After main: flush stdout; the exit status, 1 if any output was lost. */
+int finish(int status);
+/* DOS is about to end the program on Ctrl-C: silence the speaker. */
+void on_break();
+
+} // namespace rt
+
+#endif
