@@ -16,7 +16,9 @@ char *itoa(int value, char *str, int radix)
 			u = 0 - u;
 		}
 		do {
-			digits[i++] = "0123456789abcdefghijklmnopqrstuvwxyz"[u % radix];
+			unsigned d = u % radix;
+
+			digits[i++] = (char)(d < 10 ? '0' + d : 'a' - 10 + d);
 			u /= radix;
 		} while (u);
 		while (i)

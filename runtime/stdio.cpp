@@ -23,6 +23,14 @@ void put(char c)
 		flush();
 }
 
+/* Text stream: LF leaves as CR LF. */
+void emit(char c)
+{
+	if (c == '\n')
+		put('\r');
+	put(c);
+}
+
 } // namespace
 
 void init_stdout()
@@ -44,49 +52,27 @@ void flush()
 	len = 0;
 }
 
+/* Knows "%s" and "%%"; any other '%' goes out as it stands. */
 int printf(const char *fmt, ...)
 {
 	__builtin_va_list ap;
 	bool before = lost;
-	char num[12];
 	const char *s;
 	int n = 0;
 
 	lost = false;
 	__builtin_va_start(ap, fmt);
 	for (; *fmt; fmt++) {
-		s = num;
-		if (*fmt != '%') {
-			num[0] = *fmt;
-			num[1] = 0;
-		} else {
-			switch (*++fmt) {
-			case 's':
-				s = __builtin_va_arg(ap, const char *);
-				break;
-			case 'c':
-				num[0] = (char)__builtin_va_arg(ap, int);
-				num[1] = 0;
-				break;
-			case 'd':
-				itoa(__builtin_va_arg(ap, int), num, 10);
-				break;
-			case 'x':
-				itoa(__builtin_va_arg(ap, int), num, 16);
-				break;
-			default:	/* "%%" and anything unknown: as it stands */
-				num[0] = *fmt;
-				num[1] = 0;
-				if (!*fmt)
-					fmt--;
-				break;
-			}
+		if (*fmt == '%' && fmt[1] == 's') {
+			for (s = __builtin_va_arg(ap, const char *); *s; s++, n++)
+				emit(*s);
+			fmt++;
+			continue;
 		}
-		for (; *s; s++, n++) {
-			if (*s == '\n')
-				put('\r');
-			put(*s);
-		}
+		if (*fmt == '%' && fmt[1] == '%')
+			fmt++;
+		emit(*fmt);
+		n++;
 	}
 	__builtin_va_end(ap);
 	if (unbuffered)

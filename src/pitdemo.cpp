@@ -18,10 +18,12 @@ void SetCount(int16_t frequency)
 	outb((value >> 8) & 0xFF, 0x42);
 }
 
+/* Stands in for the text buffer if the heap has no room. */
+static char spare[9];
+
 /* Latch and print the status byte of counters 0, 1 and 2, in base 2. */
 void readStatusWords()
 {
-	char spare[9] = {};	/* stands in if the heap has no room */
 	char *str = (char *)calloc(9, 1);
 	unsigned char temp;
 

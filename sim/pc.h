@@ -1,0 +1,114 @@
+/*
+ * A simulated PC/AT for running the program on the host: an 8254, port B
+ * and the few DOS services the runtime asks for, on a virtual clock that
+ * advances as the program touches ports and calls DOS. Every port access
+ * and every write to standard output is recorded with its time.
+ */
+#ifndef SIM_PC_H
+#define SIM_PC_H
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pit8254.h"
+
+namespace sim {
+
+constexpr double kClockHz = 1193180.0;	/* the 8254's input clock */
+
+struct PortAccess {
+	uint64_t time;	/* input clocks since power-on */
+	bool out;	/* a write (OUT), else a read (IN) */
+	uint16_t port;
+	uint8_t value;
+};
+
+struct StdoutWrite {
+	uint64_t time;
+	size_t accesses_before;	/* port accesses made before this write */
+	std::string bytes;	/* what the program handed to DOS */
+	size_t taken;		/* how many of them DOS took */
+};
+
+struct Config {
+	/* What the BIOS left in counter 0: mode 3 (IBM-style, DOSBox) or mode 2 (QEMU). */
+	enum class Bios { Ibm, Qemu } bios = Bios::Ibm;
+	/* Standard output is the console (a character device) or a file. */
+	bool console = true;
+	/* Port B's writable bits (0-3) before the run. */
+	uint8_t portb = 0x00;
+	/* Bytes port B returns for its first reads, in order; later reads see the model. */
+	std::vector<uint8_t> portb_reads;
+	/* Bytes the device takes in all before it is full; -1: no limit. */
+	long device_room = -1;
+	/* Every write to standard output fails. */
+	bool write_fails = false;
+	/* The heap's memory; 0: calloc finds no room. */
+	size_t heap_bytes = 4096;
+	/* Ctrl-C pressed at this virtual time (clocks); DOS notices it on a console
+	 * write, or on any call with BREAK ON. */
+	int64_t ctrl_c_at = -1;
+	bool break_on = false;
+	/* Virtual time one port access, and one DOS call, takes. */
+	uint64_t clocks_per_access = 2;
+	uint64_t clocks_per_dos_call = 60;
+};
+
+struct Outcome {
+	int exit_status = -1;
+	bool ended_by_ctrl_c = false;
+};
+
+class Pc {
+public:
+	explicit Pc(const Config &config = {});
+	~Pc();
+	Pc(const Pc &) = delete;
+	Pc &operator=(const Pc &) = delete;
+
+	/* Start-up, main, flush and exit: one run of the program. */
+	Outcome run();
+	/* Run a piece of the program (or of the runtime) on this PC. */
+	void call(const std::function<void()> &fn);
+
+	/* What the program and the runtime reach through the bottom layer. */
+	uint8_t in(uint16_t port);
+	void out(uint16_t port, uint8_t value);
+	int dos_write(uint16_t handle, const char *buf, uint16_t len);
+	uint16_t dos_devinfo(uint16_t handle);
+	void dos_hook_break();
+	char *heap_base();
+	char *heap_limit();
+
+	const std::vector<PortAccess> &trace() const;
+	const std::vector<StdoutWrite> &writes() const;
+	std::string output() const;	/* every byte the device took */
+	bool speaker_sounding() const;	/* gate of counter 2 and speaker enable both on */
+	uint64_t now() const;
+	Pit8254 &pit();
+
+private:
+	void advance(uint64_t clocks);
+	void dos_call(bool console_io);
+
+	Config config_;
+	Pit8254 pit_;
+	uint8_t portb_;
+	size_t portb_reads_ = 0;
+	uint64_t now_ = 0;
+	bool break_hooked_ = false;
+	long room_;
+	std::vector<char> heap_;
+	std::vector<PortAccess> trace_;
+	std::vector<StdoutWrite> writes_;
+};
+
+/* The PC the bottom layer talks to while a run is under way. */
+Pc *current();
+
+} // namespace sim
+
+#endif

@@ -1,0 +1,32 @@
+/* The real PITDEMO.COM in DOSBox, headless, standard output into a file. */
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "dosbox.h"
+#include "report.h"
+
+TEST(Dosbox, ThreeLinesAndErrorlevel0)
+{
+	emu::DosboxRun run = emu::run_dosbox(PITDEMO_COM);
+	ASSERT_TRUE(run.ran) << run.error;
+	EXPECT_EQ(run.exit_status, 0);
+
+	std::string out = run.output;
+	for (int n = 0; n < 3; n++) {
+		std::string caption = expect::caption(n);
+		ASSERT_EQ(out.compare(0, caption.size(), caption), 0) << "line " << n << ": " << out;
+		out.erase(0, caption.size());
+		std::smatch m;
+		ASSERT_TRUE(std::regex_search(out, m, std::regex("^(1[01]{0,7}|0)\r\n")))
+		    << "line " << n << " digits: " << out;
+		unsigned status = std::stoul(m[1].str(), nullptr, 2);
+		if (n == 2) { /* mode 3, lsb then msb, binary; NULL COUNT and OUT may vary */
+			EXPECT_EQ(status & 0x3F, 0x36u) << m[1];
+		}
+		out.erase(0, m.length(0));
+	}
+	EXPECT_EQ(out, "") << "nothing after the three lines";
+	/* the program's own 4 s wait, in an emulator that keeps real time */
+	EXPECT_GT(run.seconds, 3.9);
+}

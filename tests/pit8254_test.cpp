@@ -1,0 +1,487 @@
+// Intel 8254 model: counting, latches, read-back, gates and the modes it refuses.
+#include "pit8254.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sim::ModelError;
+using sim::Pit8254;
+
+constexpr uint16_t CONTROL = 0x43;
+
+uint16_t data_port(int counter)
+{
+	return static_cast<uint16_t>(0x40 + counter);
+}
+
+// Writes a control word (counter in bits 7-6) and then the count bytes.
+void program(Pit8254 &pit, uint8_t control_word, std::initializer_list<uint8_t> bytes)
+{
+	const int counter = control_word >> 6;
+	pit.write(CONTROL, control_word);
+	for (uint8_t b : bytes)
+		pit.write(data_port(counter), b);
+}
+
+// Two-byte count, for access 11.
+void program(Pit8254 &pit, uint8_t control_word, uint32_t count)
+{
+	program(pit, control_word,
+		{static_cast<uint8_t>(count & 0xFF), static_cast<uint8_t>((count >> 8) & 0xFF)});
+}
+
+uint16_t read_word(Pit8254 &pit, int counter)
+{
+	const uint8_t lsb = pit.read(data_port(counter));
+	return static_cast<uint16_t>(lsb | pit.read(data_port(counter)) << 8);
+}
+
+// Counter-latch command, then both bytes; access 11 counters only.
+uint16_t latched_count(Pit8254 &pit, int counter)
+{
+	pit.write(CONTROL, static_cast<uint8_t>(counter << 6));
+	return read_word(pit, counter);
+}
+
+// Clocks one pulse at a time and returns the lengths of the first n runs
+// of equal OUT levels seen after each pulse.
+std::vector<uint64_t> out_runs(Pit8254 &pit, int counter, size_t n)
+{
+	std::vector<uint64_t> runs;
+	pit.clock();
+	bool level = pit.out(counter);
+	uint64_t length = 1;
+	while (runs.size() < n) {
+		pit.clock();
+		if (pit.out(counter) == level) {
+			length++;
+			continue;
+		}
+		runs.push_back(length);
+		level = !level;
+		length = 1;
+	}
+	return runs;
+}
+
+TEST(Pit8254PowerOn, NothingCountsUntilProgrammed)
+{
+	Pit8254 pit;
+	pit.clock(100000);
+	for (int c = 0; c < 3; c++) {
+		SCOPED_TRACE(c);
+		EXPECT_EQ(pit.status(c), 0x00);
+		EXPECT_EQ(pit.count(c), 0);
+		EXPECT_FALSE(pit.latch_pending(c));
+		EXPECT_EQ(pit.gate(c), c != 2);
+	}
+	EXPECT_EQ(pit.read(CONTROL), 0xFF);
+}
+
+// OUT and CE after each pulse from the one that loads the count; the
+// mode bits 110 and 111 count as modes 2 and 3.
+struct SequenceCase {
+	uint8_t control_word;
+	uint32_t count;
+	std::vector<uint16_t> ce;
+	std::string out;
+};
+
+class CountingSequence : public testing::TestWithParam<SequenceCase>
+{
+};
+
+TEST_P(CountingSequence, FollowsModeRules)
+{
+	const SequenceCase &p = GetParam();
+	Pit8254 pit;
+	program(pit, p.control_word, p.count);
+	for (size_t i = 0; i < p.ce.size(); i++) {
+		SCOPED_TRACE(i);
+		pit.clock();
+		EXPECT_EQ(latched_count(pit, 0), p.ce[i]);
+		EXPECT_EQ(pit.out(0), p.out[i] == 'H');
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CountingSequence,
+    testing::Values(SequenceCase{0x34, 4, {4, 3, 2, 1, 4, 3, 2, 1, 4}, "HHHLHHHLH"},
+		    SequenceCase{0x3C, 3, {3, 2, 1, 3, 2, 1}, "HHLHHL"},
+		    SequenceCase{0x36, 6, {6, 4, 2, 6, 4, 2, 6}, "HHHLLLH"},
+		    SequenceCase{0x3E, 6, {6, 4, 2, 6, 4, 2, 6}, "HHHLLLH"},
+		    SequenceCase{0x36, 5, {4, 2, 0, 4, 2, 4, 2, 0, 4}, "HHHLLHHHL"},
+		    SequenceCase{0x36, 7, {6, 4, 2, 0, 6, 4, 2, 6}, "HHHHLLLH"}));
+
+struct HalfPeriodCase {
+	int counter;
+	uint8_t control_word;
+	uint32_t count;
+	uint64_t high;
+	uint64_t low;
+};
+
+class OutWaveform : public testing::TestWithParam<HalfPeriodCase>
+{
+};
+
+TEST_P(OutWaveform, HighAndLowClocks)
+{
+	const HalfPeriodCase &p = GetParam();
+	Pit8254 pit;
+	pit.set_gate(2, true);
+	program(pit, p.control_word, p.count);
+	EXPECT_EQ(out_runs(pit, p.counter, 4), (std::vector<uint64_t>{p.high, p.low, p.high, p.low}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, OutWaveform,
+			 testing::Values(HalfPeriodCase{2, 0xB6, 1403, 702, 701},
+					 HalfPeriodCase{0, 0x36, 1000, 500, 500},
+					 HalfPeriodCase{0, 0x36, 3, 2, 1},
+					 HalfPeriodCase{0, 0x36, 2, 1, 1},
+					 HalfPeriodCase{0, 0x36, 0, 32768, 32768},
+					 HalfPeriodCase{0, 0x34, 18, 17, 1},
+					 HalfPeriodCase{0, 0x34, 0, 65535, 1}));
+
+TEST(Pit8254SquareWave, OddCountLatchesOnlyEvenValues)
+{
+	Pit8254 pit;
+	pit.set_gate(2, true);
+	program(pit, 0xB6, 1403);
+	int odd = 0;
+	uint16_t highest = 0;
+	for (int i = 0; i < 2 * 1403; i++) {
+		pit.clock();
+		const uint16_t v = latched_count(pit, 2);
+		odd += v & 1;
+		highest = std::max(highest, v);
+	}
+	EXPECT_EQ(odd, 0);
+	EXPECT_EQ(highest, 1402);
+}
+
+// How counts enter CE: the status before and after the loading pulse.
+struct LoadCase {
+	uint8_t control_word;
+	std::vector<uint8_t> bytes;
+	uint8_t status_before;
+	uint8_t status_after;
+	uint16_t ce;
+};
+
+class CountLoading : public testing::TestWithParam<LoadCase>
+{
+};
+
+TEST_P(CountLoading, NullCountUntilMovedIntoCe)
+{
+	const LoadCase &p = GetParam();
+	const int c = p.control_word >> 6;
+	Pit8254 pit;
+	pit.write(CONTROL, p.control_word);
+	for (uint8_t b : p.bytes) {
+		EXPECT_EQ(pit.status(c), p.status_before);
+		pit.write(data_port(c), b);
+	}
+	EXPECT_EQ(pit.status(c), p.status_before);
+	EXPECT_EQ(pit.count(c), 0);
+	pit.clock();
+	EXPECT_EQ(pit.status(c), p.status_after);
+	EXPECT_EQ(pit.count(c), p.ce);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Access, CountLoading,
+    testing::Values(LoadCase{0x36, {0x00, 0x00}, 0xF6, 0xB6, 0}, // BIOS clock tick
+		    LoadCase{0x54, {18}, 0xD4, 0x94, 18},        // IBM BIOS refresh, LSB only
+		    LoadCase{0x64, {0x12}, 0xE4, 0xA4, 0x1200},  // MSB only
+		    LoadCase{0x74, {0x34, 0x12}, 0xF4, 0xB4, 0x1234}));
+
+// A count written while counting waits for the end of the period or half
+// period; NULL COUNT shows it waiting.
+struct RewriteCase {
+	uint8_t control_word;
+	uint32_t first;
+	uint64_t pulses;
+	uint32_t second;
+	std::vector<uint16_t> ce;
+	std::string null_count;
+};
+
+class CountRewrite : public testing::TestWithParam<RewriteCase>
+{
+};
+
+TEST_P(CountRewrite, TakesEffectAtReload)
+{
+	const RewriteCase &p = GetParam();
+	Pit8254 pit;
+	program(pit, p.control_word, p.first);
+	pit.clock(p.pulses);
+	pit.write(0x40, static_cast<uint8_t>(p.second & 0xFF));
+	pit.write(0x40, static_cast<uint8_t>(p.second >> 8));
+	for (size_t i = 0; i < p.ce.size(); i++) {
+		SCOPED_TRACE(i);
+		pit.clock();
+		EXPECT_EQ(pit.count(0), p.ce[i]);
+		EXPECT_EQ((pit.status(0) & 0x40) != 0, p.null_count[i] == '1');
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CountRewrite,
+			 testing::Values(RewriteCase{0x34, 5, 2, 8, {3, 2, 1, 8, 7}, "11100"},
+					 RewriteCase{0x36, 6, 1, 10, {4, 2, 10, 8}, "1100"},
+					 RewriteCase{0x36, 6, 1, 5, {4, 2, 4, 2, 0, 4}, "110000"}));
+
+TEST(Pit8254CounterLatch, FreezesCountUntilBothBytesRead)
+{
+	Pit8254 pit;
+	program(pit, 0x34, 1000);
+	pit.clock(11);
+	pit.write(CONTROL, 0x00);
+	pit.clock(100);
+	pit.write(CONTROL, 0x00); // ignored: 990 is still latched
+	EXPECT_TRUE(pit.latch_pending(0));
+	EXPECT_EQ(pit.read(0x40), 990 & 0xFF);
+	EXPECT_TRUE(pit.latch_pending(0));
+	EXPECT_EQ(pit.read(0x40), 990 >> 8);
+	EXPECT_FALSE(pit.latch_pending(0));
+	EXPECT_EQ(read_word(pit, 0), 890);
+}
+
+TEST(Pit8254CounterLatch, SingleByteAccessReadsOneByte)
+{
+	Pit8254 pit;
+	program(pit, 0x54, {18});
+	program(pit, 0x64, {0x12});
+	pit.clock(3);
+	pit.write(CONTROL, 0x40);
+	pit.write(CONTROL, 0x80);
+	EXPECT_EQ(pit.read(0x41), 16);
+	EXPECT_EQ(pit.read(0x42), 0x11);
+	EXPECT_FALSE(pit.latch_pending(1));
+	EXPECT_FALSE(pit.latch_pending(2));
+	// Live reads without a latch: the same byte every time.
+	EXPECT_EQ(pit.read(0x41), 16);
+	EXPECT_EQ(pit.read(0x41), 16);
+}
+
+struct ReadBackCase {
+	uint8_t first;
+	uint8_t second;
+	uint16_t count;
+};
+
+class ReadBack : public testing::TestWithParam<ReadBackCase>
+{
+};
+
+// Status comes out first, whichever was latched first.
+TEST_P(ReadBack, StatusThenCount)
+{
+	const ReadBackCase &p = GetParam();
+	Pit8254 pit;
+	program(pit, 0x34, 1000);
+	pit.clock();
+	pit.write(CONTROL, p.first);
+	pit.clock(10);
+	pit.write(CONTROL, p.second);
+	pit.clock(10);
+	EXPECT_EQ(pit.read(0x40), 0xB4);
+	EXPECT_TRUE(pit.latch_pending(0));
+	EXPECT_EQ(read_word(pit, 0), p.count);
+	EXPECT_FALSE(pit.latch_pending(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ReadBack,
+			 testing::Values(ReadBackCase{0xC2, 0xC2, 1000}, ReadBackCase{0xD2, 0xE2, 1000},
+					 ReadBackCase{0xE2, 0xD2, 990}, ReadBackCase{0x00, 0xE2, 1000},
+					 ReadBackCase{0xCE, 0xC2, 1000}));
+
+TEST(Pit8254ReadBack, SecondStatusLatchIgnoredUntilRead)
+{
+	Pit8254 pit;
+	program(pit, 0x34, 1000);
+	pit.clock();
+	pit.write(CONTROL, 0xE2);
+	pit.write(0x40, 0x10); // new count: NULL COUNT rises
+	pit.write(0x40, 0x00);
+	pit.write(CONTROL, 0xE2);
+	EXPECT_EQ(pit.read(0x40), 0xB4);
+	pit.write(CONTROL, 0xE2);
+	EXPECT_EQ(pit.read(0x40), 0xF4);
+}
+
+TEST(Pit8254ReadBack, SelectsEachCounterByItsBit)
+{
+	Pit8254 pit;
+	program(pit, 0x36, 0u);
+	program(pit, 0x54, {18});
+	pit.clock();
+	pit.write(CONTROL, 0xEA); // status of counters 0 and 2
+	EXPECT_TRUE(pit.latch_pending(0));
+	EXPECT_FALSE(pit.latch_pending(1));
+	EXPECT_TRUE(pit.latch_pending(2));
+	EXPECT_EQ(pit.read(0x40), 0xB6);
+	EXPECT_EQ(pit.read(0x42), 0x00);
+}
+
+TEST(Pit8254ControlWord, ResetsLatchesAndFlipFlopsAndStops)
+{
+	Pit8254 pit;
+	program(pit, 0x34, 1000);
+	pit.clock(4);
+	pit.write(CONTROL, 0xC2);
+	pit.read(0x40);          // status
+	pit.read(0x40);          // half of the latched count
+	pit.write(0x40, 0x55);   // half of a count
+	pit.write(CONTROL, 0x36);
+	EXPECT_FALSE(pit.latch_pending(0));
+	EXPECT_EQ(pit.status(0), 0xF6);
+	// Stopped until a count arrives: CE and OUT stay put.
+	pit.clock(50);
+	EXPECT_EQ(read_word(pit, 0), 997);
+	EXPECT_TRUE(pit.out(0));
+	pit.write(0x40, 0x34);
+	pit.write(0x40, 0x12);
+	pit.clock();
+	EXPECT_EQ(pit.count(0), 0x1234);
+}
+
+// Gate low in mid-count raises OUT at once and holds CE; a rising gate
+// starts a full period on the next pulse.
+struct GateCase {
+	uint8_t control_word;
+	uint32_t count;
+	uint64_t pulses_to_low;
+	uint64_t high;
+	uint64_t low;
+};
+
+class Gate : public testing::TestWithParam<GateCase>
+{
+};
+
+TEST_P(Gate, LowStopsRisingRestarts)
+{
+	const GateCase &p = GetParam();
+	Pit8254 pit;
+	pit.set_gate(2, true);
+	program(pit, p.control_word, p.count);
+	pit.clock(p.pulses_to_low);
+	ASSERT_FALSE(pit.out(2));
+	const uint16_t held = pit.count(2);
+	pit.set_gate(2, false);
+	EXPECT_TRUE(pit.out(2));
+	pit.clock(1000);
+	EXPECT_EQ(pit.count(2), held);
+	EXPECT_TRUE(pit.out(2));
+	pit.set_gate(2, true);
+	EXPECT_EQ(out_runs(pit, 2, 2), (std::vector<uint64_t>{p.high, p.low}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Gate,
+			 testing::Values(GateCase{0xB4, 4, 4, 3, 1}, GateCase{0xB6, 10, 8, 5, 5},
+					 GateCase{0xB6, 1403, 703, 702, 701}));
+
+// The way PITDEMO starts the tone: count written while gate 2 is still low.
+TEST(Pit8254Gate, CountWrittenWithGateLowLoadsButWaits)
+{
+	Pit8254 pit;
+	program(pit, 0xB6, 1403);
+	pit.clock();
+	EXPECT_EQ(pit.status(2), 0xB6);
+	pit.clock(5000);
+	EXPECT_EQ(pit.count(2), 1402);
+	EXPECT_TRUE(pit.out(2));
+	pit.set_gate(2, true);
+	EXPECT_EQ(out_runs(pit, 2, 2), (std::vector<uint64_t>{702, 701}));
+}
+
+class Unsupported : public testing::TestWithParam<uint8_t>
+{
+};
+
+TEST_P(Unsupported, ThrowsAndLeavesCounterAlone)
+{
+	const uint8_t cw = GetParam();
+	const int c = cw >> 6;
+	Pit8254 pit;
+	pit.set_gate(2, true);
+	program(pit, static_cast<uint8_t>(c << 6 | 0x34), 100);
+	pit.clock(10);
+	try {
+		pit.write(CONTROL, cw);
+		ADD_FAILURE() << "no ModelError";
+	} catch (const ModelError &e) {
+		const std::string what = e.what();
+		EXPECT_NE(what.find("counter " + std::to_string(c)), std::string::npos) << what;
+		char hex[8];
+		snprintf(hex, sizeof(hex), "0x%02X", cw);
+		EXPECT_NE(what.find(hex), std::string::npos) << what;
+	}
+	EXPECT_EQ(pit.status(c), 0xB4);
+	pit.clock(5);
+	EXPECT_EQ(pit.count(c), 86);
+}
+
+INSTANTIATE_TEST_SUITE_P(ModesAndBcd, Unsupported,
+			 testing::Values(0x30, 0x72, 0xB8, 0x3A, 0x37, 0x75, 0xB1));
+
+// Taking many pulses at once must land exactly where single pulses do.
+struct SkipCase {
+	uint8_t control_word;
+	uint32_t count;
+};
+
+class ClockInBulk : public testing::TestWithParam<SkipCase>
+{
+};
+
+TEST_P(ClockInBulk, MatchesSinglePulses)
+{
+	const SkipCase &p = GetParam();
+	Pit8254 bulk;
+	Pit8254 single;
+	program(bulk, p.control_word, p.count);
+	program(single, p.control_word, p.count);
+	for (uint64_t n : {1, 2, 3, 700, 701, 702, 1403, 9999, 65535, 65536, 65537}) {
+		SCOPED_TRACE(n);
+		bulk.clock(n);
+		for (uint64_t i = 0; i < n; i++)
+			single.clock();
+		ASSERT_EQ(bulk.count(0), single.count(0));
+		ASSERT_EQ(bulk.status(0), single.status(0));
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ClockInBulk,
+			 testing::Values(SkipCase{0x34, 1}, SkipCase{0x34, 2}, SkipCase{0x34, 5},
+					 SkipCase{0x34, 0}, SkipCase{0x36, 1}, SkipCase{0x36, 2},
+					 SkipCase{0x36, 7}, SkipCase{0x36, 1403},
+					 SkipCase{0x36, 0}));
+
+// A long run in one call still ends on the right clock of the waveform.
+TEST(Pit8254Clock, FiveMillionPulses)
+{
+	Pit8254 pit;
+	pit.set_gate(2, true);
+	program(pit, 0xB6, 1403);
+	const uint64_t n = 5000000;
+	pit.clock(n);
+	// Pulse k (from 0, the loading one) is in the high half when k mod
+	// 1403 < 702, and sits (k mod 1403) clocks into the period.
+	const uint64_t k = (n - 1) % 1403;
+	EXPECT_EQ(pit.out(2), k < 702);
+	const uint64_t into = k < 702 ? k : k - 702;
+	const uint64_t expect = k < 702 ? (into == 701 ? 0 : 1402 - 2 * into) : 1402 - 2 * into;
+	EXPECT_EQ(pit.count(2), expect);
+}
+
+} // namespace
