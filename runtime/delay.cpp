@@ -11,7 +11,7 @@ namespace rt {
 
 namespace {
 
-bool mode3;	/* square wave: the count falls by 2 each clock */
+unsigned char halve;	/* 1 in mode 3, where the count falls by 2 each clock */
 
 unsigned short count0()
 {
@@ -27,22 +27,19 @@ unsigned short count0()
 void init_delay()
 {
 	outb(0xE2, 0x43);	/* read back counter 0's status */
-	mode3 = ((inb(0x40) >> 1) & 3) == 3;
+	halve = ((inb(0x40) >> 1) & 3) == 3;
 }
 
 void delay(unsigned short ms)
 {
 	/* input clocks at 1193180 Hz, in 32 bits */
-	unsigned long want = ms * 1193UL + ms * 180UL / 1000;
-	unsigned long gone = 0;
-	unsigned short last = count0();
+	long left = ms * 1193L + ms * 9L / 50;
+	unsigned short last = count0(), now;
 
-	while (gone < want) {
-		unsigned short now = count0();
-		unsigned short fell = last - now;
-
+	while (left > 0) {
+		now = count0();
 		/* polls come far less than half a period (27 ms) apart */
-		gone += mode3 ? fell / 2 : fell;
+		left -= (unsigned short)(last - now) >> halve;
 		last = now;
 	}
 }

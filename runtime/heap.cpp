@@ -1,8 +1,8 @@
 /*
- * First-fit heap over the memory the bottom layer hands out. Each block
- * starts with a word holding its payload size; bit 0 set means in use.
- * Free neighbours merge as the search passes them, and free space at the
- * end goes back to the unused top.
+ * Heap over the memory the bottom layer hands out. Blocks are carved from
+ * the bottom up, each after a word that holds its size; freed blocks go on
+ * a list and are handed out again, first fit, to requests they can hold.
+ * A freed block at the very end is given back to the unused top instead.
  */
 #include "dosapi.h"
 #include "internal.h"
@@ -12,68 +12,61 @@ namespace rt {
 
 namespace {
 
-char *base;
-char *top;	/* first byte never handed out */
+struct Block {
+	size_t size;	/* bytes after this header */
+	Block *next;	/* on the free list */
+};
 
-size_t &head(char *block)
-{
-	return *(size_t *)block;
-}
+char *top;	/* first byte never handed out */
+Block *freed;
 
 } // namespace
 
 void init_heap()
 {
-	base = top = dos::heap_base();
+	top = dos::heap_base();
+	freed = 0;
 }
 
 void *calloc(size_t n, size_t size)
 {
-	const size_t h = sizeof(size_t);
-	char *limit = dos::heap_limit();
-	char *p = base;
-	size_t want, s;
+	size_t want = n * size;
+	Block **link = &freed;
+	Block *b;
 
-	if (size && n > ((size_t)-1 - 1) / size)
+	if (size && want / size != n)
 		return 0;
-	want = (n * size + 1) & ~(size_t)1;
-	for (;;) {
-		if (p == top) {
-			if (limit < top || (size_t)(limit - top) < h + want)
-				return 0;
-			head(p) = want;
-			top += h + want;
-			break;
-		}
-		s = head(p);
-		if (!(s & 1)) {
-			char *next;
+	if (want < sizeof(Block *))
+		want = sizeof(Block *);	/* room for the free-list link */
+	while ((b = *link) && b->size < want)
+		link = &b->next;
+	if (b) {
+		*link = b->next;
+	} else {
+		char *limit = dos::heap_limit();
+		size_t room = top < limit ? (size_t)(limit - top) : 0;
 
-			while ((next = p + h + s) != top && !(head(next) & 1))
-				s += h + head(next);
-			if (next == top) {
-				top = p;
-				continue;
-			}
-			head(p) = s;
-			if (s >= want) {
-				if (s - want > h) {
-					head(p + h + want) = s - want - h;
-					head(p) = want;
-				}
-				break;
-			}
-		}
-		p += h + (s & ~(size_t)1);
+		if (room < sizeof(size_t) || want > room - sizeof(size_t))
+			return 0;
+		b = (Block *)top;
+		b->size = want;
+		top += sizeof(size_t) + want;
 	}
-	head(p) |= 1;
-	return memset(p + h, 0, n * size);
+	return memset(&b->next, 0, n * size);
 }
 
 void free(void *ptr)
 {
-	if (ptr)
-		head((char *)ptr - sizeof(size_t)) &= ~(size_t)1;
+	Block *b = (Block *)((char *)ptr - sizeof(size_t));
+
+	if (!ptr)
+		return;
+	if ((char *)&b->next + b->size == top) {
+		top = (char *)b;
+	} else {
+		b->next = freed;
+		freed = b;
+	}
 }
 
 } // namespace rt

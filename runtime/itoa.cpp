@@ -5,24 +5,27 @@ namespace rt {
 
 char *itoa(int value, char *str, int radix)
 {
-	char digits[32];
 	unsigned u = value;
-	int i = 0;
-	char *p = str;
+	char *p = str, *first;
 
-	if (radix >= 2 && radix <= 36) {
+	if ((unsigned)(radix - 2) <= 34) {
 		if (radix == 10 && value < 0) {
 			*p++ = '-';
 			u = 0 - u;
 		}
-		do {
+		first = p;
+		do {	/* least significant digit first, turned round below */
 			unsigned d = u % radix;
 
-			digits[i++] = (char)(d < 10 ? '0' + d : 'a' - 10 + d);
+			*p++ = (char)(d < 10 ? '0' + d : 'a' - 10 + d);
 			u /= radix;
 		} while (u);
-		while (i)
-			*p++ = digits[--i];
+		for (char *q = p - 1; first < q; first++, q--) {
+			char t = *first;
+
+			*first = *q;
+			*q = t;
+		}
 	}
 	*p = 0;	/* bytes after the NUL stay as they were */
 	return str;

@@ -14,7 +14,7 @@ namespace {
 char buf[512];
 unsigned short len;
 bool unbuffered;
-bool lost;	/* a write failed or came up short */
+unsigned short losses;	/* writes that failed or came up short */
 
 void put(char c)
 {
@@ -36,19 +36,19 @@ void emit(char c)
 void init_stdout()
 {
 	len = 0;
-	lost = false;
+	losses = 0;
 	unbuffered = dos::devinfo(1) & 0x80;
 }
 
 bool lost_output()
 {
-	return lost;
+	return losses;
 }
 
 void flush()
 {
 	if (len && dos::write(1, buf, len) != len)
-		lost = true;
+		losses++;
 	len = 0;
 }
 
@@ -56,31 +56,37 @@ void flush()
 int printf(const char *fmt, ...)
 {
 	__builtin_va_list ap;
-	bool before = lost;
-	const char *s;
+	unsigned short before = losses;
+	const char *back = 0;	/* where the format goes on after a "%s" */
+	char c;
 	int n = 0;
 
-	lost = false;
 	__builtin_va_start(ap, fmt);
-	for (; *fmt; fmt++) {
-		if (*fmt == '%' && fmt[1] == 's') {
-			for (s = __builtin_va_arg(ap, const char *); *s; s++, n++)
-				emit(*s);
-			fmt++;
+	for (;;) {
+		c = *fmt++;
+		if (!c) {
+			if (!back)
+				break;
+			fmt = back;
+			back = 0;
 			continue;
 		}
-		if (*fmt == '%' && fmt[1] == '%')
-			fmt++;
-		emit(*fmt);
+		if (c == '%' && !back) {
+			if (*fmt == 's') {
+				back = fmt + 1;
+				fmt = __builtin_va_arg(ap, const char *);
+				continue;
+			}
+			if (*fmt == '%')
+				fmt++;
+		}
+		emit(c);
 		n++;
 	}
 	__builtin_va_end(ap);
 	if (unbuffered)
 		flush();
-	if (lost)
-		return -1;
-	lost = before;
-	return n;
+	return losses == before ? n : -1;
 }
 
 } // namespace rt

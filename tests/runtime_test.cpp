@@ -127,7 +127,7 @@ TEST(Heap, ZeroFilledBlocksReusedAfterFree)
 		EXPECT_EQ(rt::calloc(64, 1), nullptr) << "more than there is";
 		rt::free(b);
 		rt::free(again);
-		EXPECT_NE(rt::calloc(40, 1), nullptr) << "freed neighbours merge";
+		EXPECT_NE(rt::calloc(40, 1), nullptr) << "blocks freed at the end give their room back";
 		EXPECT_EQ(rt::calloc((size_t)-1, 2), nullptr) << "size overflow";
 	});
 }
