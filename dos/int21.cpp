@@ -1,7 +1,7 @@
 /* The runtime's bottom layer on MS-DOS: INT 21h and the segment's memory. */
 #include "../runtime/dosapi.h"
 
-extern char _end[];	/* end of .bss, from the linker script */
+extern char _end[]; /* end of .bss, from the linker script */
 
 namespace dos {
 
@@ -22,10 +22,7 @@ unsigned short devinfo(unsigned short handle)
 	unsigned short dx;
 	bool failed;
 
-	asm volatile("int $0x21"
-		     : "=d"(dx), "=@ccc"(failed)
-		     : "a"(0x4400), "b"(handle)
-		     : "memory");
+	asm volatile("int $0x21" : "=d"(dx), "=@ccc"(failed) : "a"(0x4400), "b"(handle) : "memory");
 	return failed ? 0 : dx;
 }
 

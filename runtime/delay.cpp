@@ -11,13 +11,13 @@ namespace rt {
 
 namespace {
 
-unsigned char halve;	/* 1 in mode 3, where the count falls by 2 each clock */
+unsigned char halve; /* 1 in mode 3, where the count falls by 2 each clock */
 
 unsigned short count0()
 {
 	unsigned char lo;
 
-	outb(0x00, 0x43);	/* latch counter 0 */
+	outb(0x00, 0x43); /* latch counter 0 */
 	lo = inb(0x40);
 	return lo | inb(0x40) << 8;
 }
@@ -26,7 +26,7 @@ unsigned short count0()
 
 void init_delay()
 {
-	outb(0xE2, 0x43);	/* read back counter 0's status */
+	outb(0xE2, 0x43); /* read back counter 0's status */
 	halve = ((inb(0x40) >> 1) & 3) == 3;
 }
 

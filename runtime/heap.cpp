@@ -13,11 +13,11 @@ namespace rt {
 namespace {
 
 struct Block {
-	size_t size;	/* bytes after this header */
-	Block *next;	/* on the free list */
+	size_t size; /* bytes after this header */
+	Block *next; /* on the free list */
 };
 
-char *top;	/* first byte never handed out */
+char *top; /* first byte never handed out */
 Block *freed;
 
 } // namespace
@@ -37,7 +37,7 @@ void *calloc(size_t n, size_t size)
 	if (size && want / size != n)
 		return 0;
 	if (want < sizeof(Block *))
-		want = sizeof(Block *);	/* room for the free-list link */
+		want = sizeof(Block *); /* room for the free-list link */
 	while ((b = *link) && b->size < want)
 		link = &b->next;
 	if (b) {

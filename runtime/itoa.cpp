@@ -14,7 +14,7 @@ char *itoa(int value, char *str, int radix)
 			u = 0 - u;
 		}
 		first = p;
-		do {	/* least significant digit first, turned round below */
+		do { /* least significant digit first, turned round below */
 			unsigned d = u % radix;
 
 			*p++ = (char)(d < 10 ? '0' + d : 'a' - 10 + d);
@@ -27,7 +27,7 @@ char *itoa(int value, char *str, int radix)
 			*q = t;
 		}
 	}
-	*p = 0;	/* bytes after the NUL stay as they were */
+	*p = 0; /* bytes after the NUL stay as they were */
 	return str;
 }
 

@@ -5,7 +5,7 @@
 
 #include "../runtime/rt.h"
 
-int pitdemo_main();	/* the program's main, renamed for the host */
+int pitdemo_main(); /* the program's main, renamed for the host */
 
 namespace sim {
 
@@ -50,7 +50,8 @@ Pc *current()
 	return bound;
 }
 
-Pc::Pc(const Config &config) : config_(config), portb_(config.portb & 0x0F), room_(config.device_room)
+Pc::Pc(const Config &config)
+    : config_(config), portb_(config.portb & 0x0F), room_(config.device_room)
 {
 	heap_.resize(config.heap_bytes);
 	/* What the BIOS set up: the clock tick on counter 0 with the count
@@ -81,7 +82,7 @@ Outcome Pc::run()
 		rt::start();
 		int status = pitdemo_main();
 		status = rt::finish(status);
-		dos_call(false);	/* INT 21h AH=4Ch */
+		dos_call(false); /* INT 21h AH=4Ch */
 		outcome.exit_status = status;
 	} catch (const EndedByCtrlC &) {
 		outcome.ended_by_ctrl_c = true;
@@ -111,7 +112,7 @@ uint8_t Pc::in(uint16_t port)
 	} else if (port == 0x61) {
 		if (portb_reads_ < config_.portb_reads.size())
 			v = config_.portb_reads[portb_reads_++];
-		else	/* bit 4 toggles with refresh every 15 us, bit 5 is OUT2 */
+		else /* bit 4 toggles with refresh every 15 us, bit 5 is OUT2 */
 			v = portb_ | ((now_ / 18) & 1) << 4 | pit_.out(2) << 5;
 	} else {
 		throw ModelError("read of port " + hex(port) + ", which this PC does not have");
@@ -127,7 +128,7 @@ void Pc::out(uint16_t port, uint8_t value)
 	if (port >= 0x40 && port <= 0x43) {
 		pit_.write(port, value);
 	} else if (port == 0x61) {
-		portb_ = value & 0x0F;	/* bits 4-7 are read-only */
+		portb_ = value & 0x0F; /* bits 4-7 are read-only */
 		pit_.set_gate(2, value & 1);
 	} else {
 		throw ModelError("write of " + hex(value) + " to port " + hex(port) +
@@ -146,14 +147,15 @@ void Pc::dos_call(bool console_io)
 		return;
 	config_.ctrl_c_at = -1;
 	if (break_hooked_)
-		rt::on_break();	/* the program's INT 23h handler */
+		rt::on_break(); /* the program's INT 23h handler */
 	throw EndedByCtrlC();
 }
 
 int Pc::dos_write(uint16_t handle, const char *buf, uint16_t len)
 {
 	if (handle != 1)
-		throw ModelError("write to handle " + std::to_string(handle) + ", not standard output");
+		throw ModelError("write to handle " + std::to_string(handle) +
+				 ", not standard output");
 	dos_call(config_.console);
 	size_t taken = len;
 	if (config_.write_fails)
@@ -169,7 +171,7 @@ uint16_t Pc::dos_devinfo(uint16_t handle)
 	if (handle != 1)
 		throw ModelError("device information for handle " + std::to_string(handle));
 	dos_call(false);
-	return config_.console ? 0x80D3 : 0x0002;	/* console; file on drive C */
+	return config_.console ? 0x80D3 : 0x0002; /* console; file on drive C */
 }
 
 void Pc::dos_hook_break()

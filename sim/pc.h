@@ -17,18 +17,18 @@
 
 namespace sim {
 
-constexpr double kClockHz = 1193180.0;	/* the 8254's input clock */
+constexpr double kClockHz = 1193180.0; /* the 8254's input clock */
 
 struct PortAccess {
-	uint64_t time;	/* input clocks since power-on */
-	bool out;	/* a write (OUT), else a read (IN) */
+	uint64_t time; /* input clocks since power-on */
+	bool out;      /* a write (OUT), else a read (IN) */
 	uint16_t port;
 	uint8_t value;
 };
 
 struct StdoutWrite {
 	uint64_t time;
-	size_t accesses_before;	/* port accesses made before this write */
+	size_t accesses_before; /* port accesses made before this write */
 	std::string bytes;	/* what the program handed to DOS */
 	size_t taken;		/* how many of them DOS took */
 };
@@ -62,7 +62,8 @@ struct Outcome {
 	bool ended_by_ctrl_c = false;
 };
 
-class Pc {
+class Pc
+{
 public:
 	explicit Pc(const Config &config = {});
 	~Pc();
@@ -85,8 +86,8 @@ public:
 
 	const std::vector<PortAccess> &trace() const;
 	const std::vector<StdoutWrite> &writes() const;
-	std::string output() const;	/* every byte the device took */
-	bool speaker_sounding() const;	/* gate of counter 2 and speaker enable both on */
+	std::string output() const;    /* every byte the device took */
+	bool speaker_sounding() const; /* gate of counter 2 and speaker enable both on */
 	uint64_t now() const;
 	Pit8254 &pit();
 

@@ -53,14 +53,14 @@ int main()
 {
 	char port61;
 
-	outb(0xB6, 0x43);	/* channel 2, lsb then msb, mode 3, binary */
+	outb(0xB6, 0x43); /* channel 2, lsb then msb, mode 3, binary */
 	SetCount(850);
 	port61 = inb(0x61);
-	port61 |= 0x03;		/* gate channel 2, speaker on */
+	port61 |= 0x03; /* gate channel 2, speaker on */
 	outb(port61, 0x61);
 	readStatusWords();
 	delay(4000);
-	port61 &= 0xFC;		/* gate and speaker off */
+	port61 &= 0xFC; /* gate and speaker off */
 	outb(port61, 0x61);
 	return 0;
 }

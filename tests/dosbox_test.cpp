@@ -15,7 +15,8 @@ TEST(Dosbox, ThreeLinesAndErrorlevel0)
 	std::string out = run.output;
 	for (int n = 0; n < 3; n++) {
 		std::string caption = expect::caption(n);
-		ASSERT_EQ(out.compare(0, caption.size(), caption), 0) << "line " << n << ": " << out;
+		ASSERT_EQ(out.compare(0, caption.size(), caption), 0)
+		    << "line " << n << ": " << out;
 		out.erase(0, caption.size());
 		std::smatch m;
 		ASSERT_TRUE(std::regex_search(out, m, std::regex("^(1[01]{0,7}|0)\r\n")))

@@ -12,7 +12,7 @@ namespace {
 struct Io {
 	bool out;
 	uint16_t port;
-	uint8_t value;	/* for reads: not compared */
+	uint8_t value; /* for reads: not compared */
 	bool operator==(const Io &o) const
 	{
 		return out == o.out && port == o.port && (!out || value == o.value);
@@ -82,7 +82,7 @@ std::vector<uint8_t> statuses_read(const sim::Pc &pc)
 {
 	std::vector<uint8_t> s;
 	const auto &t = pc.trace();
-	for (size_t i = 2; i + 1 < t.size(); i++)	/* after start-up's own read-back */
+	for (size_t i = 2; i + 1 < t.size(); i++) /* after start-up's own read-back */
 		if (t[i].out && t[i].port == 0x43 && (t[i].value & 0xC0) == 0xC0)
 			s.push_back(t[i + 1].value);
 	return s;
@@ -108,13 +108,21 @@ TEST_P(RunTraffic, ExactPortSequenceWithPortBFromOneCopy)
 
 	int polls;
 	std::vector<Io> want = {
-		W(0x43, 0xE2), R(0x40),				/* start-up: counter 0's mode */
-		W(0x43, 0xB6), W(0x42, 0x7B), W(0x42, 0x05),	/* channel 2: mode 3, 1403 */
-		R(0x61),       W(0x61, GetParam().on),		/* speaker on */
-		W(0x43, 0xE2), R(0x40),				/* the report */
-		W(0x43, 0xE4), R(0x41), W(0x43, 0xE8), R(0x42),
-		W(0xFFFF, 0),					/* the wait */
-		W(0x61, GetParam().off),			/* speaker off */
+	    W(0x43, 0xE2),
+	    R(0x40), /* start-up: counter 0's mode */
+	    W(0x43, 0xB6),
+	    W(0x42, 0x7B),
+	    W(0x42, 0x05), /* channel 2: mode 3, 1403 */
+	    R(0x61),
+	    W(0x61, GetParam().on), /* speaker on */
+	    W(0x43, 0xE2),
+	    R(0x40), /* the report */
+	    W(0x43, 0xE4),
+	    R(0x41),
+	    W(0x43, 0xE8),
+	    R(0x42),
+	    W(0xFFFF, 0),	     /* the wait */
+	    W(0x61, GetParam().off), /* speaker off */
 	};
 	EXPECT_EQ(fold_wait(io_of(pc.trace()), polls), want);
 	EXPECT_GT(polls, 1000);
@@ -126,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(PortB, RunTraffic,
 			 testing::Values(PortBCase{"Reads30", {0x30}, 0x33, 0x30},
 					 PortBCase{"AlreadyOn", {0x03}, 0x03, 0x00},
 					 PortBCase{"AllSet", {0xFF}, 0xFF, 0xFC},
-					 PortBCase{"ChangesLater", {0x30, 0xCF, 0xCF, 0xCF}, 0x33, 0x30}),
+					 PortBCase{
+					     "ChangesLater", {0x30, 0xCF, 0xCF, 0xCF}, 0x33, 0x30}),
 			 [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SetCount, LoadsTheQuotientLowByteFirst)
@@ -177,7 +186,8 @@ TEST(Report, BytesOfEachLineMatchTheStatusRead)
 
 		std::vector<uint8_t> s = statuses_read(pc);
 		ASSERT_EQ(s.size(), 3u);
-		std::string want = expect::line(0, s[0]) + expect::line(1, s[1]) + expect::line(2, s[2]);
+		std::string want =
+		    expect::line(0, s[0]) + expect::line(1, s[1]) + expect::line(2, s[2]);
 		EXPECT_EQ(pc.output(), want);
 		/* counter 2: lsb-msb access, mode 3, binary, count loaded */
 		EXPECT_EQ(s[2] & 0x7F, 0x36);
@@ -206,7 +216,7 @@ TEST(Report, EachConsoleLineGoesOutBeforeTheNextReadBack)
 	pc.run();
 
 	const auto &t = pc.trace();
-	std::vector<size_t> commands;	/* the report's read-back commands */
+	std::vector<size_t> commands; /* the report's read-back commands */
 	for (size_t i = 2; i < t.size(); i++)
 		if (t[i].out && t[i].port == 0x43 && (t[i].value & 0xC0) == 0xC0)
 			commands.push_back(i);
@@ -234,7 +244,8 @@ TEST(Report, IntoAFileNothingBeforeTheSpeakerIsOff)
 	EXPECT_EQ(pc.writes()[0].accesses_before, pc.trace().size());
 	EXPECT_GT(pc.writes()[0].time, pc.trace()[speaker_off(pc)].time);
 	std::vector<uint8_t> s = statuses_read(pc);
-	EXPECT_EQ(pc.output(), expect::line(0, s[0]) + expect::line(1, s[1]) + expect::line(2, s[2]));
+	EXPECT_EQ(pc.output(),
+		  expect::line(0, s[0]) + expect::line(1, s[1]) + expect::line(2, s[2]));
 	EXPECT_EQ(o.exit_status, 0);
 }
 
@@ -263,10 +274,11 @@ TEST(Wait, FourThousandMillisecondsOnCounter0InEitherMode)
 
 		const auto &t = pc.trace();
 		size_t off = speaker_off(pc);
-		size_t first = 13;	/* the wait's first latch, after the report */
+		size_t first = 13; /* the wait's first latch, after the report */
 		ASSERT_TRUE(t[first].out && t[first].port == 0x43 && t[first].value == 0x00);
 		double waited = ms(t[off].time - t[first].time);
-		EXPECT_NEAR(waited, 4000.0, 1.0) << (bios == sim::Config::Bios::Ibm ? "mode 3" : "mode 2");
+		EXPECT_NEAR(waited, 4000.0, 1.0)
+		    << (bios == sim::Config::Bios::Ibm ? "mode 3" : "mode 2");
 		std::printf("wait, counter 0 in mode %d: %.4f ms\n",
 			    bios == sim::Config::Bios::Ibm ? 3 : 2, waited);
 	}
@@ -281,7 +293,8 @@ TEST(Faults, NoHeapStillPrintsAllThreeLines)
 	sim::Outcome o = pc.run();
 
 	std::vector<uint8_t> s = statuses_read(pc);
-	EXPECT_EQ(pc.output(), expect::line(0, s[0]) + expect::line(1, s[1]) + expect::line(2, s[2]));
+	EXPECT_EQ(pc.output(),
+		  expect::line(0, s[0]) + expect::line(1, s[1]) + expect::line(2, s[2]));
 	EXPECT_EQ(o.exit_status, 0);
 }
 
@@ -292,10 +305,10 @@ TEST(Faults, LostOutputEndsWithStatus1AndTheSpeakerOff)
 		bool console, fails;
 		long room;
 	} cases[] = {
-		{"console write fails", true, true, -1},
-		{"file write fails", false, true, -1},
-		{"console fills up", true, false, 40},
-		{"disk full: short write", false, false, 100},
+	    {"console write fails", true, true, -1},
+	    {"file write fails", false, true, -1},
+	    {"console fills up", true, false, 40},
+	    {"disk full: short write", false, false, 100},
 	};
 	for (const auto &k : cases) {
 		sim::Config c;
@@ -317,12 +330,12 @@ TEST(Faults, CtrlCLeavesTheSpeakerOff)
 	struct {
 		const char *what;
 		bool console, break_on;
-		double pressed_ms;	/* after power-on */
+		double pressed_ms; /* after power-on */
 		bool ends;
 	} cases[] = {
-		{"pressed before the report, console", true, false, 0, true},
-		{"pressed in the wait, console, BREAK OFF", true, false, 1000, false},
-		{"pressed in the wait, file, BREAK ON", false, true, 1000, true},
+	    {"pressed before the report, console", true, false, 0, true},
+	    {"pressed in the wait, console, BREAK OFF", true, false, 1000, false},
+	    {"pressed in the wait, file, BREAK ON", false, true, 1000, true},
 	};
 	for (const auto &k : cases) {
 		sim::Config c;
@@ -335,7 +348,8 @@ TEST(Faults, CtrlCLeavesTheSpeakerOff)
 		EXPECT_EQ(o.ended_by_ctrl_c, k.ends) << k.what;
 		EXPECT_FALSE(pc.speaker_sounding()) << k.what;
 		const auto &t = pc.trace();
-		EXPECT_TRUE(t.back().out && t.back().port == 0x61 && !(t.back().value & 0x03)) << k.what;
+		EXPECT_TRUE(t.back().out && t.back().port == 0x61 && !(t.back().value & 0x03))
+		    << k.what;
 	}
 }
 

@@ -14,14 +14,15 @@ TEST(Itoa, Base2TextOfStatusBytes)
 	struct {
 		int value;
 		const char *text;
-	} cases[] = {{0x00, "0"},	 {0x01, "1"},	      {0x14, "10100"},	  {0x36, "110110"},
+	} cases[] = {{0x00, "0"},	{0x01, "1"},	    {0x14, "10100"},	{0x36, "110110"},
 		     {0x76, "1110110"}, {0x80, "10000000"}, {0xB6, "10110110"}, {0xFF, "11111111"}};
 	for (const auto &k : cases) {
 		char buf[9];
 		std::memset(buf, 'x', sizeof(buf));
 		rt::itoa(k.value, buf, 2);
 		EXPECT_STREQ(buf, k.text) << k.value;
-		EXPECT_EQ(buf[8], std::strlen(k.text) == 8 ? '\0' : 'x') << "writes digits and NUL only";
+		EXPECT_EQ(buf[8], std::strlen(k.text) == 8 ? '\0' : 'x')
+		    << "writes digits and NUL only";
 	}
 }
 
@@ -30,7 +31,9 @@ TEST(Itoa, ShorterTextLeavesTheRestOfTheBuffer)
 	char buf[9] = {};
 	rt::itoa(0xB6, buf, 2);
 	rt::itoa(0x14, buf, 2);
-	EXPECT_EQ(std::string(buf, 9), std::string("10100\0" "10\0", 9));
+	EXPECT_EQ(std::string(buf, 9), std::string("10100\0"
+						   "10\0",
+						   9));
 }
 
 TEST(Itoa, OtherRadixes)
@@ -86,7 +89,10 @@ TEST(Stdout, ConsoleWritesEachPrintFileWaitsForFullOrExit)
 
 	/* 300 LFs are 600 bytes: one full buffer, then the rest at exit */
 	std::string lfs(300, '\n');
-	EXPECT_EQ(printed(false, [&] { rt::printf("%s", lfs.c_str()); }, &writes).size(), 600u);
+	EXPECT_EQ(printed(
+		      false, [&] { rt::printf("%s", lfs.c_str()); }, &writes)
+		      .size(),
+		  600u);
 	EXPECT_EQ(writes, 2u);
 }
 
@@ -127,7 +133,8 @@ TEST(Heap, ZeroFilledBlocksReusedAfterFree)
 		EXPECT_EQ(rt::calloc(64, 1), nullptr) << "more than there is";
 		rt::free(b);
 		rt::free(again);
-		EXPECT_NE(rt::calloc(40, 1), nullptr) << "blocks freed at the end give their room back";
+		EXPECT_NE(rt::calloc(40, 1), nullptr)
+		    << "blocks freed at the end give their room back";
 		EXPECT_EQ(rt::calloc((size_t)-1, 2), nullptr) << "size overflow";
 	});
 }

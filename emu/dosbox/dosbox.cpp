@@ -55,7 +55,8 @@ std::string batch(const std::string &name, bool window)
 
 	b += window ? name + "\r\n" : name + " > OUT.TXT\r\n";
 	for (int n = 0; n < 256; n++)
-		b += "IF ERRORLEVEL " + std::to_string(n) + " ECHO " + std::to_string(n) + "> RC.TXT\r\n";
+		b += "IF ERRORLEVEL " + std::to_string(n) + " ECHO " + std::to_string(n) +
+		     "> RC.TXT\r\n";
 	if (window)
 		b += "ECHO.\r\nECHO Exit status:\r\nTYPE RC.TXT\r\nPAUSE\r\n";
 	return b;
@@ -107,7 +108,8 @@ bool run_process(const std::vector<std::string> &args, const fs::path &home, con
 		if (std::chrono::steady_clock::now() > until) {
 			kill(pid, SIGKILL);
 			waitpid(pid, &status, 0);
-			error = "DOSBox did not finish within " + std::to_string(timeout_seconds) + " s";
+			error = "DOSBox did not finish within " + std::to_string(timeout_seconds) +
+				" s";
 			return false;
 		}
 		std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -147,15 +149,22 @@ DosboxRun run_dosbox(const fs::path &com, const DosboxOptions &options)
 	spill(work / "dosbox.conf", config(options.window));
 
 	auto started = std::chrono::steady_clock::now();
-	std::vector<std::string> args = {"dosbox",      "-conf", (work / "dosbox.conf").string(),
-					 "-c",          "mount c " + drive.string(),
-					 "-c",          "c:",
-					 "-c",          "CALL RUN.BAT",
-					 "-c",          "exit"};
+	std::vector<std::string> args = {"dosbox",
+					 "-conf",
+					 (work / "dosbox.conf").string(),
+					 "-c",
+					 "mount c " + drive.string(),
+					 "-c",
+					 "c:",
+					 "-c",
+					 "CALL RUN.BAT",
+					 "-c",
+					 "exit"};
 	if (!run_process(args, work, work / "dosbox.log", options.window, options.timeout_seconds,
 			 run.error))
 		return run;
-	run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+	run.seconds =
+	    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
 	if (!fs::exists(drive / "RC.TXT")) {
 		run.error = "the batch file did not finish; see " + (work / "dosbox.log").string();

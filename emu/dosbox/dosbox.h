@@ -20,11 +20,11 @@ struct DosboxOptions {
 };
 
 struct DosboxRun {
-	bool ran = false;	/* DOSBox started and the batch file finished */
-	std::string error;	/* why not, when !ran */
-	std::string output;	/* bytes of standard output (empty with a window) */
-	int exit_status = -1;	/* the program's ERRORLEVEL, 0 to 255 */
-	double seconds = 0;	/* wall time of the DOSBox run */
+	bool ran = false;     /* DOSBox started and the batch file finished */
+	std::string error;    /* why not, when !ran */
+	std::string output;   /* bytes of standard output (empty with a window) */
+	int exit_status = -1; /* the program's ERRORLEVEL, 0 to 255 */
+	double seconds = 0;   /* wall time of the DOSBox run */
 };
 
 /* Run the .COM once, under its own (8.3) name on C:, and report what it did. */

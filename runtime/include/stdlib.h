@@ -3,9 +3,9 @@
 
 #include "../rt.h"
 
-using rt::size_t;
 using rt::calloc;
 using rt::free;
 using rt::itoa;
+using rt::size_t;
 
 #endif
