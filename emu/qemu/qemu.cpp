@@ -1,0 +1,203 @@
+/* One run of a .COM on QEMU's PC with the DOS stand-in. */
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "qemu.h"
+
+namespace emu {
+
+extern const std::vector<uint8_t> standin_image;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const size_t sector = 512;
+const size_t max_com = 0xff00; /* 64 KiB less the PSP and the stack word */
+
+void put16(std::vector<uint8_t> &v, size_t at, unsigned x)
+{
+	v[at] = x & 0xff;
+	v[at + 1] = (x >> 8) & 0xff;
+}
+
+/* QEMU option values take a comma as ",,". */
+std::string option_value(const fs::path &p)
+{
+	std::string s;
+
+	for (char c : p.string()) {
+		s += c;
+		if (c == ',')
+			s += ',';
+	}
+	return s;
+}
+
+std::string slurp(const fs::path &p)
+{
+	std::ifstream in(p, std::ios::binary);
+
+	return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+/* Run argv with output to log; kill it after timeout. Status, or -1. */
+int spawn(const std::vector<std::string> &argv, const fs::path &log, int timeout, bool &timed_out)
+{
+	std::vector<char *> args;
+	int status;
+	pid_t pid;
+
+	for (const std::string &a : argv)
+		args.push_back(const_cast<char *>(a.c_str()));
+	args.push_back(nullptr);
+	timed_out = false;
+	pid = fork();
+	if (pid < 0)
+		return -1;
+	if (pid == 0) {
+		int in = open("/dev/null", O_RDONLY);
+		int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+		if (in < 0 || out < 0)
+			_exit(127);
+		dup2(in, 0);
+		dup2(out, 1);
+		dup2(out, 2);
+		execvp(args[0], args.data());
+		_exit(127);
+	}
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+	for (;;) {
+		pid_t r = waitpid(pid, &status, WNOHANG);
+
+		if (r == pid)
+			break;
+		if (r < 0)
+			return -1;
+		if (std::chrono::steady_clock::now() > deadline) {
+			kill(pid, SIGKILL);
+			waitpid(pid, &status, 0);
+			timed_out = true;
+			return -1;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+std::vector<uint8_t> make_disk(const std::vector<uint8_t> &com, const QemuCase &c)
+{
+	std::vector<uint8_t> disk(standin_image);
+	size_t cfg = disk.size();
+	size_t sectors = (com.size() + sector - 1) / sector;
+
+	disk.resize(cfg + sector);
+	disk[cfg] = 'P';
+	disk[cfg + 1] = 'I';
+	disk[cfg + 2] = 'T';
+	disk[cfg + 3] = 'V';
+	put16(disk, cfg + 4, c.console ? 0x80d3 : 0x0002); /* file on C: */
+	disk[cfg + 6] = c.counter0_mode3 ? 3 : 0;
+	disk[cfg + 7] = (uint8_t)c.writes;
+	put16(disk, cfg + 8, (unsigned)com.size());
+	put16(disk, cfg + 10, (unsigned)sectors);
+	disk.insert(disk.end(), com.begin(), com.end());
+	/* whole sectors, and room for a disk the BIOS will take */
+	disk.resize(
+	    std::max(disk.size() + (sector - disk.size() % sector) % sector, (size_t)1 << 17));
+	return disk;
+}
+
+QemuRun run_qemu(const fs::path &com, const QemuCase &c, const QemuOptions &options)
+{
+	const fs::path &dir = options.workdir;
+	QemuRun run;
+	std::error_code ec;
+
+	if (!fs::is_regular_file(com, ec)) {
+		run.error = "no such file: " + com.string();
+		return run;
+	}
+	std::string bytes = slurp(com);
+	if (bytes.empty() || bytes.size() > max_com) {
+		run.error = com.string() + ": " + std::to_string(bytes.size()) +
+			    " bytes is no size for a .COM program (1 to 65280)";
+		return run;
+	}
+	std::vector<uint8_t> disk = make_disk(std::vector<uint8_t>(bytes.begin(), bytes.end()), c);
+	{
+		std::ofstream img(dir / "disk.img", std::ios::binary);
+		img.write((const char *)disk.data(), (std::streamsize)disk.size());
+		if (!img) {
+			run.error = "cannot write " + (dir / "disk.img").string();
+			return run;
+		}
+	}
+	run.wav = dir / "speaker.wav";
+	run.trace_file = dir / "trace.log";
+	fs::remove(run.wav, ec);
+	fs::remove(run.trace_file, ec);
+	fs::remove(dir / "console.out", ec);
+
+	std::vector<std::string> argv = {
+	    "qemu-system-i386",
+	    "-nodefaults",
+	    "-display",
+	    "none",
+	    "-accel",
+	    "tcg",
+	    "-m",
+	    "4",
+	    "-no-reboot",
+	    "-machine",
+	    "pc,pcspk-audiodev=snd0",
+	    "-audiodev",
+	    "wav,id=snd0,path=" + option_value(run.wav),
+	    "-device",
+	    "isa-debug-exit,iobase=0xf4,iosize=4",
+	    "-debugcon",
+	    "file:" + option_value(dir / "console.out"),
+	    "-drive",
+	    "file=" + option_value(dir / "disk.img") + ",format=raw,if=ide",
+	    "-trace",
+	    "enable=memory_region_ops_read",
+	    "-trace",
+	    "enable=memory_region_ops_write",
+	    "-D",
+	    run.trace_file.string(),
+	    "-msg",
+	    "timestamp=on",
+	};
+	bool timed_out;
+	auto t = std::chrono::steady_clock::now();
+
+	run.qemu_status = spawn(argv, dir / "qemu.log", options.timeout_seconds, timed_out);
+	run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+	run.console = slurp(dir / "console.out");
+	if (!read_trace(run.trace_file, run.trace, run.error))
+		return run;
+	if (!options.keep_trace)
+		fs::remove(run.trace_file, ec);
+	if (timed_out) {
+		run.error =
+		    "QEMU did not end within " + std::to_string(options.timeout_seconds) + " s";
+	} else if (run.qemu_status < 0 || run.qemu_status == 127) {
+		run.error = "QEMU did not run: " + slurp(dir / "qemu.log");
+	} else if (run.qemu_status == 0) {
+		run.error = "the emulated PC reset or shut down (a triple fault?)";
+	} else {
+		run.ran = true;
+	}
+	return run;
+}
+
+} // namespace emu

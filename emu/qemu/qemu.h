@@ -1,0 +1,86 @@
+/*
+ * Runs a DOS .COM program on QEMU's PC with our DOS stand-in (standin.S)
+ * and brings back what it did: its own port accesses from QEMU's trace,
+ * its DOS calls, its standard output, its return code and the speaker's
+ * sound as a WAV file.
+ */
+#ifndef EMU_QEMU_H
+#define EMU_QEMU_H
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace emu {
+
+/* How the stand-in plays DOS and the BIOS for one run. */
+struct QemuCase {
+	bool console = true;	     /* 4400h on handle 1: console, or a file */
+	bool counter0_mode3 = false; /* set counter 0 as an IBM BIOS does */
+	enum class Writes { normal, fail, short_by_one } writes = Writes::normal;
+};
+
+struct QemuOptions {
+	std::filesystem::path workdir; /* must exist; the run's files go here */
+	int timeout_seconds = 30;
+	bool keep_trace = false; /* the trace is large: removed once read */
+};
+
+/* One port access of the program, in time order. */
+struct PortAccess {
+	int64_t us; /* microseconds since the program started, trace clock */
+	uint16_t port;
+	uint8_t value;
+	bool write;
+};
+
+/* One INT 21h call, which the stand-in answered. */
+struct DosCall {
+	int64_t us_begin, us_end;
+	uint8_t ah, al, bl;
+	std::string out; /* bytes it put on standard output */
+	size_t before;	 /* it came before ports[before] */
+};
+
+enum class End {
+	none,		/* the trace stops without an end: hung or killed */
+	exit,		/* INT 21h 4Ch, 00h or INT 20h */
+	ctrl_c,		/* the INT 23h default */
+	unsupported,	/* a DOS call the stand-in does not answer */
+	standin_failed, /* the stand-in could not load the program */
+};
+
+struct ProgramTrace {
+	bool started = false;
+	std::vector<PortAccess> ports;
+	std::vector<DosCall> dos;
+	End end = End::none;
+	uint8_t code = 0;	     /* return code, for End::exit */
+	uint16_t unsupported_ax = 0; /* for End::unsupported */
+	uint8_t standin_error = 0;   /* for End::standin_failed */
+	int64_t us_end = 0;
+};
+
+struct QemuRun {
+	bool ran = false;     /* QEMU started and ended on its own */
+	std::string error;    /* why not */
+	int qemu_status = -1; /* QEMU's exit status */
+	double seconds = 0;   /* wall time */
+	std::string console;  /* bytes on the debug console: standard output */
+	std::filesystem::path wav;
+	std::filesystem::path trace_file;
+	ProgramTrace trace;
+};
+
+/* The disk the stand-in boots from: itself, a config sector, the program. */
+std::vector<uint8_t> make_disk(const std::vector<uint8_t> &com, const QemuCase &c);
+
+/* Read QEMU's trace log of port accesses and keep what the program did. */
+bool read_trace(const std::filesystem::path &log, ProgramTrace &out, std::string &error);
+
+QemuRun run_qemu(const std::filesystem::path &com, const QemuCase &c, const QemuOptions &options);
+
+} // namespace emu
+
+#endif
