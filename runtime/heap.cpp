@@ -36,8 +36,8 @@ void *calloc(size_t n, size_t size)
 
 	if (size && want / size != n)
 		return 0;
-	if (want < sizeof(Block *))
-		want = sizeof(Block *); /* room for the free-list link */
+	if (want < sizeof(Block::next))
+		want = sizeof(Block::next); /* room for the free-list link */
 	while ((b = *link) && b->size < want)
 		link = &b->next;
 	if (b) {
