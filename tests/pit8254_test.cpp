@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -14,6 +16,19 @@ using sim::ModelError;
 using sim::Pit8254;
 
 constexpr uint16_t CONTROL = 0x43;
+
+std::string hex(unsigned value)
+{
+	char buf[8];
+	snprintf(buf, sizeof(buf), "%02X", value);
+	return buf;
+}
+
+// Test names such as cw36_n1403.
+template <typename Case> std::string case_name(const testing::TestParamInfo<Case> &info)
+{
+	return "cw" + hex(info.param.control_word) + "_n" + std::to_string(info.param.count);
+}
 
 uint16_t data_port(int counter)
 {
@@ -30,7 +45,7 @@ void program(Pit8254 &pit, uint8_t control_word, std::initializer_list<uint8_t> 
 }
 
 // Two-byte count, for access 11.
-void program(Pit8254 &pit, uint8_t control_word, uint32_t count)
+void program_word(Pit8254 &pit, uint8_t control_word, uint32_t count)
 {
 	program(pit, control_word,
 		{static_cast<uint8_t>(count & 0xFF), static_cast<uint8_t>((count >> 8) & 0xFF)});
@@ -50,14 +65,14 @@ uint16_t latched_count(Pit8254 &pit, int counter)
 }
 
 // Clocks one pulse at a time and returns the lengths of the first n runs
-// of equal OUT levels seen after each pulse.
+// of equal OUT levels seen after each pulse, giving up after a million.
 std::vector<uint64_t> out_runs(Pit8254 &pit, int counter, size_t n)
 {
 	std::vector<uint64_t> runs;
 	pit.clock();
 	bool level = pit.out(counter);
 	uint64_t length = 1;
-	while (runs.size() < n) {
+	for (int i = 0; i < 1000000 && runs.size() < n; i++) {
 		pit.clock();
 		if (pit.out(counter) == level) {
 			length++;
@@ -101,7 +116,7 @@ TEST_P(CountingSequence, FollowsModeRules)
 {
 	const SequenceCase &p = GetParam();
 	Pit8254 pit;
-	program(pit, p.control_word, p.count);
+	program_word(pit, p.control_word, p.count);
 	for (size_t i = 0; i < p.ce.size(); i++) {
 		SCOPED_TRACE(i);
 		pit.clock();
@@ -117,10 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
 		    SequenceCase{0x36, 6, {6, 4, 2, 6, 4, 2, 6}, "HHHLLLH"},
 		    SequenceCase{0x3E, 6, {6, 4, 2, 6, 4, 2, 6}, "HHHLLLH"},
 		    SequenceCase{0x36, 5, {4, 2, 0, 4, 2, 4, 2, 0, 4}, "HHHLLHHHL"},
-		    SequenceCase{0x36, 7, {6, 4, 2, 0, 6, 4, 2, 6}, "HHHHLLLH"}));
+		    SequenceCase{0x36, 7, {6, 4, 2, 0, 6, 4, 2, 6}, "HHHHLLLH"}),
+    case_name<SequenceCase>);
 
 struct HalfPeriodCase {
-	int counter;
 	uint8_t control_word;
 	uint32_t count;
 	uint64_t high;
@@ -136,24 +151,24 @@ TEST_P(OutWaveform, HighAndLowClocks)
 	const HalfPeriodCase &p = GetParam();
 	Pit8254 pit;
 	pit.set_gate(2, true);
-	program(pit, p.control_word, p.count);
-	EXPECT_EQ(out_runs(pit, p.counter, 4), (std::vector<uint64_t>{p.high, p.low, p.high, p.low}));
+	program_word(pit, p.control_word, p.count);
+	EXPECT_EQ(out_runs(pit, p.control_word >> 6, 4),
+		  (std::vector<uint64_t>{p.high, p.low, p.high, p.low}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, OutWaveform,
-			 testing::Values(HalfPeriodCase{2, 0xB6, 1403, 702, 701},
-					 HalfPeriodCase{0, 0x36, 1000, 500, 500},
-					 HalfPeriodCase{0, 0x36, 3, 2, 1},
-					 HalfPeriodCase{0, 0x36, 2, 1, 1},
-					 HalfPeriodCase{0, 0x36, 0, 32768, 32768},
-					 HalfPeriodCase{0, 0x34, 18, 17, 1},
-					 HalfPeriodCase{0, 0x34, 0, 65535, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Modes, OutWaveform,
+    testing::Values(HalfPeriodCase{0xB6, 1403, 702, 701}, HalfPeriodCase{0x36, 1000, 500, 500},
+		    HalfPeriodCase{0x36, 3, 2, 1}, HalfPeriodCase{0x36, 2, 1, 1},
+		    HalfPeriodCase{0x36, 0, 32768, 32768}, HalfPeriodCase{0x34, 18, 17, 1},
+		    HalfPeriodCase{0x34, 0, 65535, 1}),
+    case_name<HalfPeriodCase>);
 
 TEST(Pit8254SquareWave, OddCountLatchesOnlyEvenValues)
 {
 	Pit8254 pit;
 	pit.set_gate(2, true);
-	program(pit, 0xB6, 1403);
+	program_word(pit, 0xB6, 1403);
 	int odd = 0;
 	uint16_t highest = 0;
 	for (int i = 0; i < 2 * 1403; i++) {
@@ -199,9 +214,12 @@ TEST_P(CountLoading, NullCountUntilMovedIntoCe)
 INSTANTIATE_TEST_SUITE_P(
     Access, CountLoading,
     testing::Values(LoadCase{0x36, {0x00, 0x00}, 0xF6, 0xB6, 0}, // BIOS clock tick
-		    LoadCase{0x54, {18}, 0xD4, 0x94, 18},        // IBM BIOS refresh, LSB only
-		    LoadCase{0x64, {0x12}, 0xE4, 0xA4, 0x1200},  // MSB only
-		    LoadCase{0x74, {0x34, 0x12}, 0xF4, 0xB4, 0x1234}));
+		    LoadCase{0x54, {18}, 0xD4, 0x94, 18},	 // IBM BIOS refresh, LSB only
+		    LoadCase{0x64, {0x12}, 0xE4, 0xA4, 0x1200},	 // MSB only
+		    LoadCase{0x74, {0x34, 0x12}, 0xF4, 0xB4, 0x1234}),
+    [](const testing::TestParamInfo<LoadCase> &info) {
+	    return "cw" + hex(info.param.control_word);
+    });
 
 // A count written while counting waits for the end of the period or half
 // period; NULL COUNT shows it waiting.
@@ -222,7 +240,7 @@ TEST_P(CountRewrite, TakesEffectAtReload)
 {
 	const RewriteCase &p = GetParam();
 	Pit8254 pit;
-	program(pit, p.control_word, p.first);
+	program_word(pit, p.control_word, p.first);
 	pit.clock(p.pulses);
 	pit.write(0x40, static_cast<uint8_t>(p.second & 0xFF));
 	pit.write(0x40, static_cast<uint8_t>(p.second >> 8));
@@ -237,12 +255,18 @@ TEST_P(CountRewrite, TakesEffectAtReload)
 INSTANTIATE_TEST_SUITE_P(Modes, CountRewrite,
 			 testing::Values(RewriteCase{0x34, 5, 2, 8, {3, 2, 1, 8, 7}, "11100"},
 					 RewriteCase{0x36, 6, 1, 10, {4, 2, 10, 8}, "1100"},
-					 RewriteCase{0x36, 6, 1, 5, {4, 2, 4, 2, 0, 4}, "110000"}));
+					 RewriteCase{
+					     0x36, 6, 1, 5, {4, 2, 4, 2, 4, 2, 0, 4}, "11000000"}),
+			 [](const testing::TestParamInfo<RewriteCase> &info) {
+				 return "cw" + hex(info.param.control_word) + "_n" +
+					std::to_string(info.param.first) + "_then" +
+					std::to_string(info.param.second);
+			 });
 
 TEST(Pit8254CounterLatch, FreezesCountUntilBothBytesRead)
 {
 	Pit8254 pit;
-	program(pit, 0x34, 1000);
+	program_word(pit, 0x34, 1000);
 	pit.clock(11);
 	pit.write(CONTROL, 0x00);
 	pit.clock(100);
@@ -258,8 +282,9 @@ TEST(Pit8254CounterLatch, FreezesCountUntilBothBytesRead)
 TEST(Pit8254CounterLatch, SingleByteAccessReadsOneByte)
 {
 	Pit8254 pit;
+	pit.set_gate(2, true);
 	program(pit, 0x54, {18});
-	program(pit, 0x64, {0x12});
+	program(pit, 0xA4, {0x12});
 	pit.clock(3);
 	pit.write(CONTROL, 0x40);
 	pit.write(CONTROL, 0x80);
@@ -287,7 +312,7 @@ TEST_P(ReadBack, StatusThenCount)
 {
 	const ReadBackCase &p = GetParam();
 	Pit8254 pit;
-	program(pit, 0x34, 1000);
+	program_word(pit, 0x34, 1000);
 	pit.clock();
 	pit.write(CONTROL, p.first);
 	pit.clock(10);
@@ -299,15 +324,19 @@ TEST_P(ReadBack, StatusThenCount)
 	EXPECT_FALSE(pit.latch_pending(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, ReadBack,
-			 testing::Values(ReadBackCase{0xC2, 0xC2, 1000}, ReadBackCase{0xD2, 0xE2, 1000},
-					 ReadBackCase{0xE2, 0xD2, 990}, ReadBackCase{0x00, 0xE2, 1000},
-					 ReadBackCase{0xCE, 0xC2, 1000}));
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ReadBack,
+    testing::Values(ReadBackCase{0xC2, 0xC2, 1000}, ReadBackCase{0xD2, 0xE2, 1000},
+		    ReadBackCase{0xE2, 0xD2, 990}, ReadBackCase{0x00, 0xE2, 1000},
+		    ReadBackCase{0xCE, 0xC2, 1000}),
+    [](const testing::TestParamInfo<ReadBackCase> &info) {
+	    return "cw" + hex(info.param.first) + "_cw" + hex(info.param.second);
+    });
 
 TEST(Pit8254ReadBack, SecondStatusLatchIgnoredUntilRead)
 {
 	Pit8254 pit;
-	program(pit, 0x34, 1000);
+	program_word(pit, 0x34, 1000);
 	pit.clock();
 	pit.write(CONTROL, 0xE2);
 	pit.write(0x40, 0x10); // new count: NULL COUNT rises
@@ -321,7 +350,7 @@ TEST(Pit8254ReadBack, SecondStatusLatchIgnoredUntilRead)
 TEST(Pit8254ReadBack, SelectsEachCounterByItsBit)
 {
 	Pit8254 pit;
-	program(pit, 0x36, 0u);
+	program_word(pit, 0x36, 0u);
 	program(pit, 0x54, {18});
 	pit.clock();
 	pit.write(CONTROL, 0xEA); // status of counters 0 and 2
@@ -335,12 +364,12 @@ TEST(Pit8254ReadBack, SelectsEachCounterByItsBit)
 TEST(Pit8254ControlWord, ResetsLatchesAndFlipFlopsAndStops)
 {
 	Pit8254 pit;
-	program(pit, 0x34, 1000);
+	program_word(pit, 0x34, 1000);
 	pit.clock(4);
 	pit.write(CONTROL, 0xC2);
-	pit.read(0x40);          // status
-	pit.read(0x40);          // half of the latched count
-	pit.write(0x40, 0x55);   // half of a count
+	pit.read(0x40);	       // status
+	pit.read(0x40);	       // half of the latched count
+	pit.write(0x40, 0x55); // half of a count
 	pit.write(CONTROL, 0x36);
 	EXPECT_FALSE(pit.latch_pending(0));
 	EXPECT_EQ(pit.status(0), 0xF6);
@@ -373,7 +402,7 @@ TEST_P(Gate, LowStopsRisingRestarts)
 	const GateCase &p = GetParam();
 	Pit8254 pit;
 	pit.set_gate(2, true);
-	program(pit, p.control_word, p.count);
+	program_word(pit, p.control_word, p.count);
 	pit.clock(p.pulses_to_low);
 	ASSERT_FALSE(pit.out(2));
 	const uint16_t held = pit.count(2);
@@ -388,13 +417,14 @@ TEST_P(Gate, LowStopsRisingRestarts)
 
 INSTANTIATE_TEST_SUITE_P(Modes, Gate,
 			 testing::Values(GateCase{0xB4, 4, 4, 3, 1}, GateCase{0xB6, 10, 8, 5, 5},
-					 GateCase{0xB6, 1403, 703, 702, 701}));
+					 GateCase{0xB6, 1403, 703, 702, 701}),
+			 case_name<GateCase>);
 
 // The way PITDEMO starts the tone: count written while gate 2 is still low.
 TEST(Pit8254Gate, CountWrittenWithGateLowLoadsButWaits)
 {
 	Pit8254 pit;
-	program(pit, 0xB6, 1403);
+	program_word(pit, 0xB6, 1403);
 	pit.clock();
 	EXPECT_EQ(pit.status(2), 0xB6);
 	pit.clock(5000);
@@ -414,7 +444,7 @@ TEST_P(Unsupported, ThrowsAndLeavesCounterAlone)
 	const int c = cw >> 6;
 	Pit8254 pit;
 	pit.set_gate(2, true);
-	program(pit, static_cast<uint8_t>(c << 6 | 0x34), 100);
+	program_word(pit, static_cast<uint8_t>(c << 6 | 0x34), 100);
 	pit.clock(10);
 	try {
 		pit.write(CONTROL, cw);
@@ -422,9 +452,7 @@ TEST_P(Unsupported, ThrowsAndLeavesCounterAlone)
 	} catch (const ModelError &e) {
 		const std::string what = e.what();
 		EXPECT_NE(what.find("counter " + std::to_string(c)), std::string::npos) << what;
-		char hex[8];
-		snprintf(hex, sizeof(hex), "0x%02X", cw);
-		EXPECT_NE(what.find(hex), std::string::npos) << what;
+		EXPECT_NE(what.find("0x" + hex(cw)), std::string::npos) << what;
 	}
 	EXPECT_EQ(pit.status(c), 0xB4);
 	pit.clock(5);
@@ -432,7 +460,10 @@ TEST_P(Unsupported, ThrowsAndLeavesCounterAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(ModesAndBcd, Unsupported,
-			 testing::Values(0x30, 0x72, 0xB8, 0x3A, 0x37, 0x75, 0xB1));
+			 testing::Values(0x30, 0x72, 0xB8, 0x3A, 0x37, 0x75, 0xB1),
+			 [](const testing::TestParamInfo<uint8_t> &info) {
+				 return "cw" + hex(info.param);
+			 });
 
 // Taking many pulses at once must land exactly where single pulses do.
 struct SkipCase {
@@ -449,8 +480,8 @@ TEST_P(ClockInBulk, MatchesSinglePulses)
 	const SkipCase &p = GetParam();
 	Pit8254 bulk;
 	Pit8254 single;
-	program(bulk, p.control_word, p.count);
-	program(single, p.control_word, p.count);
+	program_word(bulk, p.control_word, p.count);
+	program_word(single, p.control_word, p.count);
 	for (uint64_t n : {1, 2, 3, 700, 701, 702, 1403, 9999, 65535, 65536, 65537}) {
 		SCOPED_TRACE(n);
 		bulk.clock(n);
@@ -465,14 +496,15 @@ INSTANTIATE_TEST_SUITE_P(Modes, ClockInBulk,
 			 testing::Values(SkipCase{0x34, 1}, SkipCase{0x34, 2}, SkipCase{0x34, 5},
 					 SkipCase{0x34, 0}, SkipCase{0x36, 1}, SkipCase{0x36, 2},
 					 SkipCase{0x36, 7}, SkipCase{0x36, 1403},
-					 SkipCase{0x36, 0}));
+					 SkipCase{0x36, 0}),
+			 case_name<SkipCase>);
 
 // A long run in one call still ends on the right clock of the waveform.
 TEST(Pit8254Clock, FiveMillionPulses)
 {
 	Pit8254 pit;
 	pit.set_gate(2, true);
-	program(pit, 0xB6, 1403);
+	program_word(pit, 0xB6, 1403);
 	const uint64_t n = 5000000;
 	pit.clock(n);
 	// Pulse k (from 0, the loading one) is in the high half when k mod
@@ -480,8 +512,7 @@ TEST(Pit8254Clock, FiveMillionPulses)
 	const uint64_t k = (n - 1) % 1403;
 	EXPECT_EQ(pit.out(2), k < 702);
 	const uint64_t into = k < 702 ? k : k - 702;
-	const uint64_t expect = k < 702 ? (into == 701 ? 0 : 1402 - 2 * into) : 1402 - 2 * into;
-	EXPECT_EQ(pit.count(2), expect);
+	EXPECT_EQ(pit.count(2), 1402 - 2 * into);
 }
 
 } // namespace

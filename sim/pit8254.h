@@ -1,0 +1,107 @@
+/*
+ * Intel 8254 programmable interval timer: three 16-bit down counters on
+ * ports 0x40-0x43, clocked at 1193180 Hz on a PC. Only the binary rate
+ * generator (mode 2) and square wave (mode 3) are modelled; a program that
+ * asks for anything else gets a ModelError instead of a silent guess.
+ */
+#ifndef SIM_PIT8254_H
+#define SIM_PIT8254_H
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+
+namespace sim {
+
+// A program did something this model does not emulate (e.g. mode 0, 1, 4, 5 or BCD counting).
+class ModelError : public std::runtime_error
+{
+public:
+	using std::runtime_error::runtime_error;
+};
+
+class Pit8254
+{
+public:
+	Pit8254(); // power-on: no counter programmed, gates of 0,1 high, gate 2 low
+	void write(uint16_t port, uint8_t value); // ports 0x40..0x43
+	uint8_t read(uint16_t port);		  // ports 0x40..0x42 (0x43 reads 0xFF)
+	void clock(uint64_t pulses = 1);	  // n input clock pulses (1193180 Hz)
+	void set_gate(int counter, bool high);
+	bool gate(int counter) const;
+	bool out(int counter) const;	       // level of OUT
+	uint8_t status(int counter) const;     // the status byte as a read-back would latch it now
+	uint16_t count(int counter) const;     // counting element now (65536 shows as 0)
+	bool latch_pending(int counter) const; // a latched count or status not yet fully read
+
+private:
+	class Counter
+	{
+	public:
+		void program(uint8_t control_word);
+		void write_count_byte(uint8_t value);
+		uint8_t read_byte();
+		void latch_count();
+		void latch_status();
+		void set_gate(bool high);
+		void advance(uint64_t pulses);
+
+		bool gate() const
+		{
+			return gate_;
+		}
+		bool out() const
+		{
+			return out_;
+		}
+		uint8_t status() const;
+		uint16_t count() const
+		{
+			return static_cast<uint16_t>(ce_);
+		}
+		bool latch_pending() const
+		{
+			return count_latched_ || status_latched_;
+		}
+
+	private:
+		unsigned access() const;
+		bool square_wave() const;
+		void commit(uint32_t n);
+		void load();
+		void pulse();
+		uint32_t quiet_pulses() const;
+
+		uint8_t control_ = 0; // bits 5-0 of the last control word
+		bool programmed_ = false;
+		bool gate_ = true;
+		bool out_ = false;
+		bool null_count_ = false;
+		bool has_count_ = false;    // a full count written since the control word
+		bool load_pending_ = false; // move the count register into CE on the next pulse
+		bool running_ = false;	    // CE holds a count it is working through
+		bool odd_ = false;	    // mode 3 with an odd count: CE was loaded with N-1
+		uint32_t reload_ = 0;	    // count register, 1..65536
+		uint32_t ce_ = 0;	    // counting element, 0..65536
+
+		bool write_msb_ = false; // access 11: next write is the high byte
+		uint8_t lsb_ = 0;	 // low byte written, waiting for the high byte
+		bool read_msb_ = false;	 // access 11: next read is the high byte
+
+		bool count_latched_ = false;
+		uint16_t latch_ = 0;
+		bool status_latched_ = false;
+		uint8_t status_latch_ = 0;
+	};
+
+	static int data_port(uint16_t port);
+	void write_control(uint8_t control_word);
+	Counter &at(int counter);
+	const Counter &at(int counter) const;
+
+	std::array<Counter, 3> counters_;
+};
+
+} // namespace sim
+
+#endif
