@@ -4,6 +4,7 @@
  * crosses half-way between its lowest and highest level.
  */
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -49,9 +50,27 @@ std::vector<Tone> find_tones(const std::vector<int> &samples, int rate)
 	for (size_t i = 1; i <= edges.size(); i++) {
 		if (i < edges.size() && edges[i] - edges[i - 1] < gap)
 			continue;
-		int cycles = (int)(i - 1 - first);
-		if (cycles > 0) {
-			double span = edges[i - 1] - edges[first];
+		/* [first, last]: one stretch; an edge into or out of silence
+		 * falls off the beat and is left out */
+		size_t last = i - 1;
+		if (last - first >= 4) {
+			std::vector<double> periods;
+			for (size_t j = first + 1; j <= last; j++)
+				periods.push_back(edges[j] - edges[j - 1]);
+			std::nth_element(periods.begin(), periods.begin() + periods.size() / 2,
+					 periods.end());
+			double median = periods[periods.size() / 2];
+			auto beat = [&](size_t j) {
+				return std::fabs(edges[j] - edges[j - 1] - median) < 0.1 * median;
+			};
+			if (!beat(first + 1))
+				first++;
+			if (!beat(last))
+				last--;
+		}
+		if (last > first) {
+			int cycles = (int)(last - first);
+			double span = edges[last] - edges[first];
 			double hz = cycles * (double)rate / span;
 
 			tones.push_back({edges[first] * 1000 / rate, (span / rate + 1 / hz) * 1000,

@@ -565,6 +565,11 @@ CaseResult judge_dosbox(const emu::DosboxRun &run)
 						    " does not show mode 3, low byte then high "
 						    "byte, binary"});
 	}
+	/* DOSBox keeps time by the host's clock: the wait alone takes 4 s */
+	if (run.seconds < 3.95)
+		r.faults.push_back({"wait", "DOSBox ran the program for only " +
+						fixed(run.seconds, 2) +
+						" s; the wait alone is 4 s"});
 	if (run.exit_status != 0)
 		r.faults.push_back({"exit_status", "the exit status (ERRORLEVEL) was " +
 						       std::to_string(run.exit_status) +

@@ -81,6 +81,9 @@ std::string report_text(const Record &record)
 			  << fmt(find(c, "tone_ms")->value, 1) << " ms (speaker on "
 			  << fmt(find(c, "tone_ms_trace_clock")->value, 1)
 			  << " ms by the trace), WAV " << c.wav << "\n";
+		if ((f = find(c, "reruns_after_host_stall")))
+			o << "    run again " << f->value
+			  << " time(s): the host stalled the emulator, which upsets its clock\n";
 		for (const Fault &x : c.faults)
 			o << "    FAULT [" << x.code << "] " << x.text << "\n";
 		failed += !c.ok();

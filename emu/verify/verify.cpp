@@ -1,6 +1,11 @@
 /* All cases of one program, each in its own thread and folder. */
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <sched.h>
 #include <thread>
 
 #include "verify.h"
@@ -35,27 +40,108 @@ const Case cases[] = {
     {"dosbox", "DOSBox, standard output redirected to a file", true, {}},
 };
 
-CaseResult run_case(const Case &c, const fs::path &com, const fs::path &dir, const Options &options)
+/* Emulators running at once: each wants a core, or its clock slips. */
+class Slots
+{
+public:
+	explicit Slots(unsigned n) : free_(n)
+	{
+	}
+	void take()
+	{
+		std::unique_lock<std::mutex> l(m_);
+		cv_.wait(l, [this] { return free_ > 0; });
+		free_--;
+	}
+	void give()
+	{
+		std::lock_guard<std::mutex> l(m_);
+		free_++;
+		cv_.notify_one();
+	}
+
+private:
+	std::mutex m_;
+	std::condition_variable cv_;
+	unsigned free_;
+};
+
+/* The CPUs this process may run on. */
+unsigned cpus()
+{
+	cpu_set_t set;
+
+	if (sched_getaffinity(0, sizeof(set), &set) == 0)
+		return (unsigned)CPU_COUNT(&set);
+	return std::max(1u, std::thread::hardware_concurrency());
+}
+
+const Figure *figure(const CaseResult &r, const char *key)
+{
+	for (const Figure &f : r.figures)
+		if (f.key == key)
+			return &f;
+	return nullptr;
+}
+
+/*
+ * QEMU's PC keeps real time: when the host stops its CPU thread for a
+ * while, counter 0 runs on unseen and sound goes missing. Such a run
+ * shows it: a long gap between two polls of the counter, or counts and
+ * trace clock that disagree. Only then is a timing fault not the
+ * program's.
+ */
+bool host_stalled(const CaseResult &r)
+{
+	const Figure *gap = figure(r, "counter0_longest_gap_ms");
+	const Figure *counts = figure(r, "wait_ms_counter0");
+	const Figure *clock = figure(r, "wait_ms_trace_clock");
+
+	if (gap && gap->value > 3)
+		return true;
+	return counts && clock && std::fabs(counts->value - clock->value) > 1;
+}
+
+bool only_timing_faults(const CaseResult &r)
+{
+	for (const Fault &f : r.faults)
+		if (f.code != "wait" && f.code != "tone_length" && f.code != "tone")
+			return false;
+	return !r.faults.empty();
+}
+
+CaseResult run_case(const Case &c, const fs::path &com, const fs::path &dir, const Options &options,
+		    Slots &slots)
 {
 	CaseResult r;
 	std::error_code ec;
+	int reruns = 0;
 
 	fs::create_directories(dir, ec);
-	if (c.dosbox) {
-		emu::DosboxOptions o;
-		o.workdir = dir;
-		o.timeout_seconds = options.timeout_seconds;
-		r = judge_dosbox(emu::run_dosbox(com, o));
-	} else {
-		emu::QemuOptions o;
-		o.workdir = dir;
-		o.timeout_seconds = options.timeout_seconds;
-		o.keep_trace = options.keep_trace;
-		emu::QemuRun run = emu::run_qemu(com, c.qemu, o);
-		r = judge_qemu(c.qemu, run, emu::read_wav(run.wav));
+	for (;;) {
+		slots.take();
+		if (c.dosbox) {
+			emu::DosboxOptions o;
+			o.workdir = dir;
+			o.timeout_seconds = options.timeout_seconds;
+			r = judge_dosbox(emu::run_dosbox(com, o));
+		} else {
+			emu::QemuOptions o;
+			o.workdir = dir;
+			o.timeout_seconds = options.timeout_seconds;
+			o.keep_trace = options.keep_trace;
+			emu::QemuRun run = emu::run_qemu(com, c.qemu, o);
+			r = judge_qemu(c.qemu, run, emu::read_wav(run.wav));
+		}
+		slots.give();
+		if (c.dosbox || reruns == 2 || !only_timing_faults(r) || !host_stalled(r))
+			break;
+		reruns++;
 	}
 	r.name = c.name;
 	r.setting = c.setting;
+	if (reruns)
+		r.figures.push_back({"reruns_after_host_stall", (double)reruns, ""});
 	return r;
 }
 
@@ -102,10 +188,12 @@ Record verify_program(const fs::path &com, const Options &options)
 	record.cases.resize(chosen.size());
 
 	auto t = std::chrono::steady_clock::now();
+	Slots slots(std::max(2u, cpus() / 2));
 	std::vector<std::thread> threads;
 	for (size_t i = 0; i < chosen.size(); i++)
 		threads.emplace_back([&, i] {
-			record.cases[i] = run_case(*chosen[i], com, dir / chosen[i]->name, options);
+			record.cases[i] =
+			    run_case(*chosen[i], com, dir / chosen[i]->name, options, slots);
 		});
 	for (std::thread &th : threads)
 		th.join();
