@@ -19,6 +19,7 @@ run:
 		$(BUILD)/emu/dosbox/dosbox-run --window $(BUILD)/dos/PITDEMO.COM; \
 	else \
 		$(BUILD)/emu/dosbox/dosbox-run $(BUILD)/dos/PITDEMO.COM; \
+		$(BUILD)/emu/qemu/qemu-run --workdir $(BUILD)/run $(BUILD)/dos/PITDEMO.COM; \
 	fi
 
 test:
