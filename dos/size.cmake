@@ -1,7 +1,4 @@
-# Report the size of the .COM against its 1024-byte goal.
+# Report the size of a .COM (PITDEMO.COM's goal: at most 1024 bytes).
 file(SIZE ${COM} size)
-if(size GREATER 1024)
-  message(STATUS "PITDEMO.COM: ${size} bytes (over the 1024-byte goal)")
-else()
-  message(STATUS "PITDEMO.COM: ${size} bytes (goal: at most 1024)")
-endif()
+get_filename_component(name ${COM} NAME)
+message(STATUS "${name}: ${size} bytes")

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "../runtime/rt.h"
 #include "pc.h"
 #include "program.h"
 #include "report.h"
@@ -252,7 +253,10 @@ TEST(Report, IntoAFileNothingBeforeTheSpeakerIsOff)
 TEST(Report, LeavesNoLatchSoCounter0CountsReadBack)
 {
 	sim::Pc pc;
-	pc.call([&] { readStatusWords(); });
+	pc.call([&] {
+		rt::start();
+		readStatusWords();
+	});
 
 	for (int n = 0; n < 3; n++)
 		EXPECT_FALSE(pc.pit().latch_pending(n)) << "counter " << n;
