@@ -31,3 +31,11 @@ TEST(Dosbox, ThreeLinesAndErrorlevel0)
 	/* the program's own 4 s wait, in an emulator that keeps real time */
 	EXPECT_GT(run.seconds, 3.9);
 }
+
+TEST(Dosbox, ReadsTheExitStatus)
+{
+	emu::DosboxRun run = emu::run_dosbox(EXIT3_COM);
+	ASSERT_TRUE(run.ran) << run.error;
+	EXPECT_EQ(run.exit_status, 3);
+	EXPECT_EQ(run.output, "");
+}

@@ -48,17 +48,20 @@ std::string dos_name(const fs::path &com)
 	return plain && ext == ".COM" ? stem + ext : "PROGRAM.COM";
 }
 
-/* RC.TXT ends up holding the exit status: each true test overwrites it. */
+/* RC.TXT gets the exit status: each true test raises RC, and redirection
+ * (which DOS applies even when the IF fails) comes only at the end. */
 std::string batch(const std::string &name, bool window)
 {
 	std::string b = "@ECHO OFF\r\n";
 
+	if (window) /* the screen shows the captions in code page 866 */
+		b += "KEYB RU 866 > NUL\r\nCLS\r\n";
 	b += window ? name + "\r\n" : name + " > OUT.TXT\r\n";
 	for (int n = 0; n < 256; n++)
-		b += "IF ERRORLEVEL " + std::to_string(n) + " ECHO " + std::to_string(n) +
-		     "> RC.TXT\r\n";
+		b += "IF ERRORLEVEL " + std::to_string(n) + " SET RC=" + std::to_string(n) + "\r\n";
+	b += "ECHO %RC% > RC.TXT\r\n";
 	if (window)
-		b += "ECHO.\r\nECHO Exit status:\r\nTYPE RC.TXT\r\nPAUSE\r\n";
+		b += "ECHO.\r\nECHO Exit status: %RC%\r\nPAUSE\r\n";
 	return b;
 }
 
@@ -105,7 +108,7 @@ bool run_process(const std::vector<std::string> &args, const fs::path &home, con
 	auto until = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
 	int status = 0;
 	while (waitpid(pid, &status, WNOHANG) == 0) {
-		if (std::chrono::steady_clock::now() > until) {
+		if (timeout_seconds > 0 && std::chrono::steady_clock::now() > until) {
 			kill(pid, SIGKILL);
 			waitpid(pid, &status, 0);
 			error = "DOSBox did not finish within " + std::to_string(timeout_seconds) +
@@ -170,7 +173,14 @@ DosboxRun run_dosbox(const fs::path &com, const DosboxOptions &options)
 		run.error = "the batch file did not finish; see " + (work / "dosbox.log").string();
 		return run;
 	}
-	run.exit_status = std::atoi(slurp(drive / "RC.TXT").c_str());
+	std::string rc = slurp(drive / "RC.TXT");
+	size_t digits = rc.find_first_not_of("0123456789");
+	if (digits == 0 || digits == std::string::npos ||
+	    rc.find_first_not_of(" \r\n", digits) != std::string::npos) {
+		run.error = "no exit status in RC.TXT: \"" + rc + "\"";
+		return run;
+	}
+	run.exit_status = std::stoi(rc.substr(0, digits));
 	if (!options.window)
 		run.output = slurp(drive / "OUT.TXT");
 	run.ran = true;

@@ -16,7 +16,7 @@ struct DosboxOptions {
 	bool window = false;
 	/* Where the C: drive is assembled; a fresh temporary folder if empty. */
 	std::filesystem::path workdir;
-	int timeout_seconds = 60;
+	int timeout_seconds = 60; /* 0: wait as long as it takes */
 };
 
 struct DosboxRun {

@@ -15,9 +15,10 @@ int main(int argc, char **argv)
 	const char *com = nullptr;
 
 	for (int i = 1; i < argc; i++) {
-		if (!std::strcmp(argv[i], "--window"))
+		if (!std::strcmp(argv[i], "--window")) {
 			options.window = true;
-		else
+			options.timeout_seconds = 0; /* the user closes it */
+		} else
 			com = argv[i];
 	}
 	if (!com) {
