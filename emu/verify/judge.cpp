@@ -206,6 +206,41 @@ std::vector<Count> counts_of_counter0(const std::vector<PortAccess> &ports)
 	return counts;
 }
 
+/* The run in order, for the record: a long run of counter 0 reads as one line. */
+std::vector<std::string> timeline(const emu::ProgramTrace &tr)
+{
+	std::vector<std::string> t;
+	size_t d = 0;
+	auto at = [](int64_t us) { return fixed(us / 1000.0, 3) + " ms: "; };
+
+	for (size_t i = 0; i <= tr.ports.size(); i++) {
+		for (; d < tr.dos.size() && tr.dos[d].before == i; d++) {
+			const emu::DosCall &c = tr.dos[d];
+			t.push_back(
+			    at(c.us_begin) + "INT 21h AX=" + hex(c.ah << 8 | c.al, 4).substr(2) +
+			    "h BL=" + hex(c.bl) +
+			    (c.ah == 0x40 ? ", " + std::to_string(c.out.size()) + " bytes out"
+					  : ""));
+		}
+		if (i == tr.ports.size())
+			break;
+		size_t j = i;
+		while (j < tr.ports.size() && reads_counter0(tr.ports[j]) &&
+		       (d == tr.dos.size() || tr.dos[d].before > j))
+			j++;
+		if (j - i > 6) {
+			t.push_back(at(tr.ports[i].us) + std::to_string(j - i) +
+				    " accesses reading counter 0, up to " +
+				    fixed(tr.ports[j - 1].us / 1000.0, 3) + " ms");
+			i = j - 1;
+			continue;
+		}
+		t.push_back(at(tr.ports[i].us) + describe(tr.ports[i]) +
+			    (tr.ports[i].write ? "" : ": " + hex(tr.ports[i].value)));
+	}
+	return t;
+}
+
 } // namespace
 
 bool CaseResult::has(const std::string &code) const
@@ -239,6 +274,8 @@ CaseResult judge_qemu(const emu::QemuCase &c, const emu::QemuRun &run, const emu
 	r.wav = run.wav.string();
 	r.lines = utf8_lines(run.console);
 	r.exit_status = tr.end == emu::End::exit ? tr.code : -1;
+	r.timeline = timeline(tr);
+	r.output = run.console;
 	r.ran = run.ran || tr.end != emu::End::none;
 	switch (tr.end) {
 	case emu::End::exit:
@@ -393,6 +430,15 @@ CaseResult judge_qemu(const emu::QemuCase &c, const emu::QemuRun &run, const emu
 		return r;
 	}
 	const PortAccess &off = p[off_at];
+	for (const emu::DosCall &d : tr.dos)
+		if (d.before > on_at && d.before <= off_at && d.ah != 0x40) {
+			fault("dos_during_tone", "while the tone sounded the program asked DOS for "
+						 "INT 21h AX=" +
+						     hex(d.ah << 8 | d.al, 4).substr(2) +
+						     "h; start-up asks what it needs once, "
+						     "before the tone");
+			break;
+		}
 	if (off.value != (uint8_t)(b & 0xfc))
 		fault("port_b_value", "the speaker was switched off with " + hex(off.value) +
 					  ", not " + hex(b & 0xfc) + " (the byte read, " + hex(b) +
@@ -528,6 +574,7 @@ CaseResult judge_dosbox(const emu::DosboxRun &run)
 	r.seconds = run.seconds;
 	r.exit_status = run.exit_status;
 	r.lines = utf8_lines(run.output);
+	r.output = run.output;
 	if (!run.ran) {
 		r.faults.push_back({"run", run.error});
 		return r;

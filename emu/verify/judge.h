@@ -34,8 +34,10 @@ struct CaseResult {
 	bool ran = false;
 	double seconds = 0;
 	int exit_status = -1;
-	std::vector<std::string> lines; /* the output, in UTF-8 */
-	std::vector<int> status;	/* status bytes read from counters 0-2 */
+	std::vector<std::string> lines;	   /* the output, in UTF-8 */
+	std::string output;		   /* its bytes */
+	std::vector<std::string> timeline; /* the program's port accesses and DOS calls */
+	std::vector<int> status;	   /* status bytes read from counters 0-2 */
 	std::vector<Figure> figures;
 	std::vector<Fault> faults;
 	std::string wav;

@@ -117,14 +117,23 @@ std::string report_json(const Record &record)
 		  << ",\n      \"exit_status\": " << c.exit_status << ",\n      \"lines\": [";
 		for (size_t j = 0; j < c.lines.size(); j++)
 			o << (j ? ", " : "") << quote(c.lines[j]);
-		o << "],\n      \"status_bytes\": [";
+		o << "],\n      \"output_hex\": \"";
+		for (unsigned char ch : c.output) {
+			char b[4];
+			std::snprintf(b, sizeof(b), "%02x", ch);
+			o << b;
+		}
+		o << "\",\n      \"status_bytes\": [";
 		for (size_t j = 0; j < c.status.size(); j++)
 			o << (j ? ", " : "") << c.status[j];
 		o << "],\n      \"figures\": {";
 		for (size_t j = 0; j < c.figures.size(); j++)
 			o << (j ? ", " : "") << quote(c.figures[j].key) << ": "
 			  << fmt(c.figures[j].value, 3);
-		o << "},\n      \"wav\": " << quote(c.wav) << ",\n      \"faults\": [";
+		o << "},\n      \"wav\": " << quote(c.wav) << ",\n      \"timeline\": [";
+		for (size_t j = 0; j < c.timeline.size(); j++)
+			o << (j ? "," : "") << "\n        " << quote(c.timeline[j]);
+		o << (c.timeline.empty() ? "" : "\n      ") << "],\n      \"faults\": [";
 		for (size_t j = 0; j < c.faults.size(); j++)
 			o << (j ? "," : "") << "\n        {\"code\": " << quote(c.faults[j].code)
 			  << ", \"text\": " << quote(c.faults[j].text) << "}";

@@ -28,6 +28,7 @@ struct Script {
 	bool cr = true;
 	bool output_late = false;  /* console lines only at exit */
 	bool output_early = false; /* file lines while the tone sounds */
+	bool devinfo_late = false; /* asks DOS about standard output at its first line */
 	uint16_t wait_port = 0;	   /* a port touched during the wait */
 	uint16_t foreign = 0;	   /* a port touched before the tone */
 	double wait_ms = 4000;
@@ -119,6 +120,8 @@ verify::CaseResult judge(const Script &s)
 	t.port(true, 0x61, s.port_b | 3);
 	int64_t on = t.us;
 	for (int n = 0; n < 3; n++) {
+		if (s.devinfo_late && n == 0)
+			t.dos(0x44, 0x00, 1);
 		t.port(true, 0x43, (uint8_t)(0xe0 | 2 << n));
 		t.port(false, 0x40 + n, status[n]);
 		std::string l = line(n, n == 2 ? s.status2_shown : status[n], s.cr);
