@@ -220,6 +220,8 @@ const Row rows[] = {
 	     s.output_early = true;
      },
      "line_timing"},
+    {"standard output asked about during the report", [](Script &s) { s.devinfo_late = true; },
+     "dos_during_tone"},
     {"exit status 1", [](Script &s) { s.exit_code = 1; }, "exit_status"},
     {"a DOS call the stand-in does not answer", [](Script &s) { s.unsupported = 0x4800; },
      "dos_call"},
