@@ -6,7 +6,8 @@
  *
  *   A0             the program starts (everything after is its own)
  *   B0 AH AL BL .. B1   one INT 21h call, served by the stand-in
- *   C0 .. C1       the BIOS's timer tick, not the program's
+ *   C0 .. C1       the BIOS at work (an interrupt, INT 15h, INT 1Ah),
+ *                  not the program; these nest
  *   A1 code        the program ended with this return code
  *   A3 00          Ctrl-C ended it (the INT 23h default)
  *   EE AH AL       a call the stand-in does not answer: the run fails
@@ -143,14 +144,21 @@ stage2:
 	xorw	%ax, %ax
 	rep stosw
 
-	/* vectors: DOS's own, and a bracket around the BIOS's tick */
+	/* vectors: DOS's own, and brackets around the BIOS's */
 	cli
 	xorw	%ax, %ax
 	movw	%ax, %es
-	movl	%es:0x08*4, %eax
-	movl	%eax, old08
-	movw	$irq0, %es:0x08*4
-	movw	$0, %es:0x08*4+2
+	movw	$bios_hooks, %si
+8:	movw	(%si), %bx		/* the vector's place in the IVT */
+	movl	%es:(%bx), %eax
+	movw	4(%si), %di
+	movl	%eax, (%di)		/* the BIOS's handler */
+	movw	2(%si), %ax
+	movw	%ax, %es:(%bx)
+	movw	$0, %es:2(%bx)
+	addw	$6, %si
+	cmpw	$bios_hooks_end, %si
+	jb	8b
 	movw	$int20, %es:0x20*4
 	movw	$0, %es:0x20*4+2
 	movw	$int21, %es:0x21*4
@@ -159,12 +167,6 @@ stage2:
 	movw	$0, %es:0x23*4+2
 	movw	$int24, %es:0x24*4
 	movw	$0, %es:0x24*4+2
-
-	/* only the tick may interrupt the program */
-	movb	$0xfe, %al
-	outb	%al, $0x21
-	movb	$0xff, %al
-	outb	%al, $0xa1
 
 	cmpb	$3, config + CFG_COUNTER0
 	jne	6f
@@ -193,17 +195,61 @@ stage2:
 	sti
 	lret
 
-/* The BIOS's timer tick, bracketed so its port traffic is not the program's. */
-irq0:
+/*
+ * The BIOS's interrupt handlers and its clock services (INT 15h, 1Ah)
+ * run between C0 and C1, so their port traffic is not the program's.
+ */
+.macro	irq_hook v
+irq_\v:
 	pushw	%ax
 	mark	0xc0
 	popw	%ax
 	pushf
-	lcall	*%cs:old08
+	lcall	*%cs:old_\v
 	pushw	%ax
 	mark	0xc1
 	popw	%ax
 	iret
+old_\v:	.long	0
+.endm
+
+/* A BIOS service runs with the caller's flags and hands back its own. */
+.macro	service_hook v
+irq_\v:
+	pushw	%ax
+	mark	0xc0
+	popw	%ax
+	pushw	%bp
+	movw	%sp, %bp
+	pushw	6(%bp)
+	popf
+	popw	%bp
+	pushf
+	lcall	*%cs:old_\v
+	pushw	%bp
+	movw	%sp, %bp
+	pushw	%ax
+	pushf
+	popw	%ax
+	movw	%ax, 6(%bp)
+	mark	0xc1
+	popw	%ax
+	popw	%bp
+	iret
+old_\v:	.long	0
+.endm
+
+	.irp	v, 08, 09, 0a, 0b, 0c, 0d, 0e, 0f, 70, 71, 72, 73, 74, 75, 76, 77
+	irq_hook \v
+	.endr
+	service_hook 15
+	service_hook 1a
+
+bios_hooks:
+	.irp	v, 08, 09, 0a, 0b, 0c, 0d, 0e, 0f, 70, 71, 72, 73, 74, 75, 76, 77, 15, 1a
+	.word	0x\v * 4, irq_\v, old_\v
+	.endr
+bios_hooks_end:
 
 int20:
 	xorb	%al, %al
@@ -400,7 +446,6 @@ dos_resize:
 	jmp	ret_err
 
 	.balign	4
-old08:	.long	0
 mem_top:
 	.word	0
 break_flag:

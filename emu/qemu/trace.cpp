@@ -3,7 +3,8 @@
  * the timer logs about a million accesses. Before the stand-in's start
  * marker everything is the BIOS's and the stand-in's; after it, the
  * markers on port 0x80 tell the stand-in's and the BIOS tick's traffic
- * from the program's.
+ * from the program's. The BIOS's brackets (C0 .. C1) nest: an interrupt
+ * may come while a BIOS service runs.
  */
 #include <cstdio>
 #include <cstring>
@@ -86,6 +87,7 @@ bool read_trace(const std::filesystem::path &log, ProgramTrace &out, std::string
 	std::vector<uint8_t> args; /* marker bytes that follow a marker */
 	uint8_t pending = 0;	   /* the marker whose bytes these are */
 	size_t want = 0;
+	int depth = 0; /* of nested BIOS brackets */
 	int64_t t0 = 0;
 	char buf[512];
 	Line l;
@@ -164,7 +166,9 @@ bool read_trace(const std::filesystem::path &log, ProgramTrace &out, std::string
 			continue;
 		}
 		if (state == tick) {
-			if (marker && l.value == M_TICK_END)
+			if (marker && l.value == M_TICK)
+				depth++;
+			else if (marker && l.value == M_TICK_END && !--depth)
 				state = program;
 			continue;
 		}
@@ -172,6 +176,7 @@ bool read_trace(const std::filesystem::path &log, ProgramTrace &out, std::string
 			       l.value == M_EXIT)) {
 			if (l.value == M_TICK) {
 				state = tick;
+				depth = 1;
 				continue;
 			}
 			pending = (uint8_t)l.value;

@@ -72,9 +72,9 @@ std::string report_text(const Record &record)
 			  << find(c, "counter0_mode")->value << ", "
 			  << find(c, "counter0_reads")->value << " reads)";
 		else if ((f = find(c, "wait_ms_trace_clock")))
-			o << "    wait not timed on counter 0;";
+			o << "    wait not timed on counter 0";
 		if ((f = find(c, "wait_ms_trace_clock")))
-			o << ", " << fmt(f->value, 3) << " ms by the trace's clock; report "
+			o << "; " << fmt(f->value, 3) << " ms by the trace's clock; report "
 			  << fmt(find(c, "report_ms")->value, 3) << " ms\n";
 		if ((f = find(c, "tone_hz")))
 			o << "    tone " << fmt(f->value, 2) << " Hz for "

@@ -88,8 +88,8 @@ const Figure *figure(const CaseResult &r, const char *key)
  * QEMU's PC keeps real time: when the host stops its CPU thread for a
  * while, counter 0 runs on unseen and sound goes missing. Such a run
  * shows it: a long gap between two polls of the counter, or counts and
- * trace clock that disagree. Only then is a timing fault not the
- * program's.
+ * trace clock that disagree. Only then is a timing fault not surely the
+ * program's; and a wait timed on another clock can only be run again.
  */
 bool host_stalled(const CaseResult &r)
 {
@@ -97,6 +97,8 @@ bool host_stalled(const CaseResult &r)
 	const Figure *counts = figure(r, "wait_ms_counter0");
 	const Figure *clock = figure(r, "wait_ms_trace_clock");
 
+	if (!counts)	/* timed on another clock: the trace's clock alone can't tell */
+		return true;
 	if (gap && gap->value > 3)
 		return true;
 	return counts && clock && std::fabs(counts->value - clock->value) > 1;

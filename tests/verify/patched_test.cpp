@@ -1,7 +1,8 @@
 /*
- * The verifier on builds of PITDEMO.COM with one fault each (made by
- * tests/verify/CMakeLists.txt): every one must be rejected, in the case
- * that shows its fault, for that fault.
+ * The verifier on builds of PITDEMO.COM with one change each (made by
+ * tests/verify/CMakeLists.txt): a build with a fault must be rejected, in
+ * the case that shows it, for that fault; a build that does its job in a
+ * way of its own must pass.
  */
 #include <gtest/gtest.h>
 
@@ -11,37 +12,48 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Broken {
+struct Patched {
 	const char *name;
 	const char *com;
 	const char *in_case; /* where the fault must show */
-	const char *fault;
+	const char *fault;   /* nullptr: every case must hold */
 };
 
-const Broken builds[] = {
+const Patched builds[] = {
     {"RoundedCount", "count/COUNT.COM", "console", "count"},
     {"PortBReadTwice", "portb/PORTB.COM", "console", "port_b_reads"},
     {"WaitForgetsMode3", "mode3/MODE3.COM", "counter0-mode3", "wait"},
     {"LfWithoutCr", "lfnocr/LFNOCR.COM", "file", "line_end"},
     {"ConsoleBuffered", "buffered/BUFFERED.COM", "console", "line_timing"},
+    {"UnansweredDosCall", "devset/DEVSET.COM", "file", "dos_call"},
+    {"WaitOnTheBiosClock", "biosclock/BIOSCLOCK.COM", nullptr, nullptr},
 };
 
-class BrokenBuild : public testing::TestWithParam<Broken>
+void PrintTo(const Patched &b, std::ostream *o)
+{
+	*o << b.com;
+}
+
+class PatchedBuild : public testing::TestWithParam<Patched>
 {
 };
 
-TEST_P(BrokenBuild, IsRejectedForItsOwnFault)
+TEST_P(PatchedBuild, IsJudgedByWhatItDoes)
 {
-	const Broken &b = GetParam();
-	fs::path com = fs::path(BROKEN_DIR) / b.com;
+	const Patched &b = GetParam();
+	fs::path com = fs::path(PATCHED_DIR) / b.com;
 	ASSERT_TRUE(fs::exists(com)) << com
 				     << " was not built: its patch no longer "
 					"applies to the sources (see CMake's warning)";
 	verify::Options o;
-	o.workdir = fs::path(BROKEN_DIR) / "runs" / b.name;
+	o.workdir = fs::path(PATCHED_DIR) / "runs" / b.name;
 	verify::Record r = verify::verify_program(com, o);
 	std::string report = verify::report_text(r);
 
+	if (!b.fault) {
+		EXPECT_TRUE(r.ok()) << report;
+		return;
+	}
 	EXPECT_FALSE(r.ok()) << report;
 	bool seen = false;
 	for (const verify::CaseResult &c : r.cases) {
@@ -54,7 +66,7 @@ TEST_P(BrokenBuild, IsRejectedForItsOwnFault)
 	EXPECT_TRUE(seen) << "no fault " << b.fault << " in case " << b.in_case << "\n" << report;
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, BrokenBuild, testing::ValuesIn(builds),
-			 [](const testing::TestParamInfo<Broken> &i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Builds, PatchedBuild, testing::ValuesIn(builds),
+			 [](const testing::TestParamInfo<Patched> &i) { return i.param.name; });
 
 } // namespace
