@@ -284,8 +284,10 @@ CaseResult judge_qemu(const emu::QemuCase &c, const emu::QemuRun &run, const emu
 		fault("run", run.error.empty() ? "the program never ended" : run.error);
 		return r;
 	case emu::End::standin_failed:
-		fault("run", "the DOS stand-in could not load the program (step " +
-				 std::to_string(tr.standin_error) + ")");
+		fault("run", std::string("the DOS stand-in could not load the program: ") +
+				 (tr.standin_error == 1	  ? "its own sectors did not read"
+				  : tr.standin_error == 2 ? "its config sector is not there"
+							  : "the program's sectors did not read"));
 		return r;
 	case emu::End::ctrl_c:
 		fault("exit_status", "the program was ended by Ctrl-C");
@@ -334,7 +336,12 @@ CaseResult judge_qemu(const emu::QemuCase &c, const emu::QemuRun &run, const emu
 	while (i < p.size() && reads_counter0(p[i]))
 		i++;
 	size_t on_at = i;
-	while (on_at < p.size() &&
+	if (i < p.size() && p[i].write && p[i].port == 0x43 && (p[i].value & 0xc0) == 0x80 &&
+	    p[i].value != 0xb6)
+		fault("control_word", "counter 2 was programmed with control word " +
+					  hex(p[i].value) +
+					  ", not 0xB6 (low byte then high byte, mode 3, binary)");
+	while (on_at < p.size() && !r.has("control_word") &&
 	       !(p[on_at].write && p[on_at].port == 0x43 && p[on_at].value == 0xb6))
 		on_at++;
 	if (on_at == p.size()) {
@@ -345,7 +352,9 @@ CaseResult judge_qemu(const emu::QemuCase &c, const emu::QemuRun &run, const emu
 					"word 0xB6 to port 0x43)");
 		return r;
 	}
-	if (on_at != i)
+	if (r.has("control_word"))
+		on_at = i;
+	else if (on_at != i)
 		fault("startup", "before the tone the program made " + describe(p[i]) +
 				     "; start-up may only read counter 0");
 	for (const emu::DosCall &d : tr.dos)

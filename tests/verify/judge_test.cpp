@@ -20,6 +20,7 @@ struct Script {
 	bool latch_at_startup = false; /* a counter-latch, not a read-back */
 	bool hook_break = true;	       /* INT 21h 35h and 25h at start-up */
 	uint8_t startup_control = 0;   /* a control word written at start-up */
+	uint8_t control = 0xb6;
 	uint8_t count_lo = 0x7b, count_hi = 0x05;
 	uint8_t port_b = 0x30;
 	uint8_t off_mask = 0xfc;
@@ -113,7 +114,7 @@ verify::CaseResult judge(const Script &s)
 		t.dos(0x35, 0x23, 0);
 		t.dos(0x25, 0x23, 0);
 	}
-	t.port(true, 0x43, 0xb6);
+	t.port(true, 0x43, s.control);
 	t.port(true, 0x42, s.count_lo);
 	t.port(true, 0x42, s.count_hi);
 	t.port(false, 0x61, s.port_b);
@@ -186,6 +187,7 @@ const Row rows[] = {
     {"no Ctrl-C hook through DOS", [](Script &s) { s.hook_break = false; }, nullptr},
     {"port B read as 0x03", [](Script &s) { s.port_b = 0x03; }, nullptr},
 
+    {"counter 2 in mode 2", [](Script &s) { s.control = 0xb4; }, "control_word"},
     {"count 1404", [](Script &s) { s.count_lo = 0x7c; }, "count"},
     {"count bytes swapped",
      [](Script &s) {
