@@ -26,7 +26,7 @@ const Patched builds[] = {
     {"LfWithoutCr", "lfnocr/LFNOCR.COM", "file", "line_end"},
     {"ConsoleBuffered", "buffered/BUFFERED.COM", "console", "line_timing"},
     {"UnansweredDosCall", "devset/DEVSET.COM", "file", "dos_call"},
-    {"WaitOnTheBiosClock", "biosclock/BIOSCLOCK.COM", nullptr, nullptr},
+    {"AsksDosMoreAtStartUp", "dosquery/DOSQUERY.COM", nullptr, nullptr},
 };
 
 void PrintTo(const Patched &b, std::ostream *o)
