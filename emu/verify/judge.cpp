@@ -273,6 +273,14 @@ CaseResult judge_qemu(const emu::QemuCase &c, const emu::QemuRun &run, const emu
 	r.seconds = run.seconds;
 	r.wav = run.wav.string();
 	r.lines = utf8_lines(run.console);
+	if (short_writes) {
+		/* each write lost its line end: show what each one took */
+		r.lines.clear();
+		for (const emu::DosCall &d : tr.dos)
+			if (d.ah == 0x40 && d.bl == 1)
+				r.lines.push_back(utf8_lines(d.out).empty() ? ""
+									    : utf8_lines(d.out)[0]);
+	}
 	r.exit_status = tr.end == emu::End::exit ? tr.code : -1;
 	r.timeline = timeline(tr);
 	r.output = run.console;

@@ -92,7 +92,10 @@ std::string report_text(const Record &record)
 	if (failed)
 		o << "REJECTED: " << failed << " of " << record.cases.size() << " cases fail";
 	else
-		o << "ACCEPTED: all " << record.cases.size() << " cases hold";
+		o << "ACCEPTED: "
+		  << (record.cases.size() == 1
+			  ? "the one case holds"
+			  : "all " + std::to_string(record.cases.size()) + " cases hold");
 	o << " (" << fmt(record.seconds, 1) << " s)\n";
 	return o.str();
 }

@@ -97,7 +97,7 @@ bool host_stalled(const CaseResult &r)
 	const Figure *counts = figure(r, "wait_ms_counter0");
 	const Figure *clock = figure(r, "wait_ms_trace_clock");
 
-	if (!counts)	/* timed on another clock: the trace's clock alone can't tell */
+	if (!counts) /* timed on another clock: the trace's clock alone can't tell */
 		return true;
 	if (gap && gap->value > 3)
 		return true;
