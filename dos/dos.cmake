@@ -8,10 +8,17 @@ set(DOS_FLAGS ${DOS_CODEGEN} -DREAL_MODE -fno-pic -fno-pie -fno-exceptions -fno-
     -fno-asynchronous-unwind-tables -fno-stack-protector ${RUNTIME_FLAGS})
 
 # add_dos_com(NAME FILE.COM SOURCES...): targets NAME_elf and NAME_com, the
-# sources linked over the DOS entry into ${CMAKE_CURRENT_BINARY_DIR}/FILE.COM.
+# sources linked over the DOS entry (and INT 21h layer, unless they bring an
+# int21.cpp of their own) into ${CMAKE_CURRENT_BINARY_DIR}/FILE.COM.
 function(add_dos_com name file)
   set(com ${CMAKE_CURRENT_BINARY_DIR}/${file})
-  add_executable(${name}_elf ${DOS_DIR}/crt0.S ${DOS_DIR}/int21.cpp ${ARGN})
+  set(bottom ${DOS_DIR}/int21.cpp)
+  foreach(src ${ARGN})
+    if(src MATCHES "/int21\\.cpp$")
+      set(bottom) # the caller brings its own
+    endif()
+  endforeach()
+  add_executable(${name}_elf ${DOS_DIR}/crt0.S ${bottom} ${ARGN})
   target_compile_options(${name}_elf PRIVATE
       $<$<COMPILE_LANGUAGE:CXX>:${DOS_FLAGS}> $<$<COMPILE_LANGUAGE:ASM>:-m16>)
   target_link_options(${name}_elf PRIVATE ${DOS_CODEGEN} -nostdlib -static -no-pie
