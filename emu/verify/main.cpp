@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <unistd.h>
 
 #include "verify.h"
 
@@ -57,7 +58,14 @@ int main(int argc, char **argv)
 		std::cerr << "pitverify: no such file: " << com << "\n";
 		return 2;
 	}
-	if (!options.workdir.empty() && !fs::create_directories(options.workdir, ec) && ec) {
+	if (options.workdir.empty()) {
+		/* beside the program, so runs do not pile up in /tmp; a fresh
+		 * temporary folder if that place cannot be written */
+		fs::path beside = fs::path(com).replace_extension(".verify");
+		fs::create_directories(beside, ec);
+		if (!ec && access(beside.c_str(), W_OK) == 0)
+			options.workdir = beside;
+	} else if (!fs::create_directories(options.workdir, ec) && ec) {
 		std::cerr << "pitverify: cannot make " << options.workdir << "\n";
 		return 2;
 	}
