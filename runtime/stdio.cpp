@@ -14,7 +14,7 @@ namespace {
 char buf[512];
 unsigned short len;
 bool unbuffered;
-unsigned short losses; /* writes that failed or came up short */
+unsigned losses; /* writes that failed or came up short */
 
 void put(char c)
 {
@@ -56,7 +56,7 @@ void flush()
 int printf(const char *fmt, ...)
 {
 	__builtin_va_list ap;
-	unsigned short before = losses;
+	unsigned before = losses;
 	const char *back = 0; /* where the format goes on after a "%s" */
 	char c;
 	int n = 0;
