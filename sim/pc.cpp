@@ -158,10 +158,12 @@ int Pc::dos_write(uint16_t handle, const char *buf, uint16_t len)
 				 ", not standard output");
 	dos_call(config_.console);
 	size_t taken = len;
-	if (config_.write_fails)
+	if (config_.write_fails) {
 		taken = 0;
-	else if (room_ >= 0)
-		taken = std::min<size_t>(len, (size_t)room_), room_ -= (long)taken;
+	} else if (room_ >= 0) {
+		taken = std::min<size_t>(len, (size_t)room_);
+		room_ -= (long)taken;
+	}
 	writes_.push_back({now_, trace_.size(), std::string(buf, len), taken});
 	return config_.write_fails ? -1 : (int)taken;
 }
