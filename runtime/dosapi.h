@@ -14,7 +14,7 @@ int write(unsigned short handle, const char *buf, unsigned short len);
 unsigned short devinfo(unsigned short handle);
 /* Have rt::on_break run before DOS ends the program on Ctrl-C. */
 void hook_break();
-/* Free memory for the heap: [heap_base(), heap_limit()). */
+/* Free memory for the heap: [heap_base(), heap_limit()), the base word-aligned. */
 char *heap_base();
 char *heap_limit();
 

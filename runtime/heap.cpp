@@ -1,8 +1,9 @@
 /*
- * Heap over the memory the bottom layer hands out. Blocks are carved from
- * the bottom up, each after a word that holds its size; freed blocks go on
- * a list and are handed out again, first fit, to requests they can hold.
- * A freed block at the very end is given back to the unused top instead.
+ * Heap over the memory the bottom layer hands out (aligned for a Block).
+ * Blocks are carved from the bottom up, each after a word that holds its
+ * size; freed blocks go on a list and are handed out again, first fit, to
+ * requests they can hold. A freed block at the very end is given back to
+ * the unused top instead.
  */
 #include "dosapi.h"
 #include "internal.h"
@@ -17,6 +18,9 @@ struct Block {
 	Block *next; /* on the free list */
 };
 
+/* the payload, and the link of a freed block, start right after the size */
+static_assert(sizeof(size_t) == sizeof(Block *), "a Block is two words");
+
 char *top; /* first byte never handed out */
 Block *freed;
 
@@ -30,14 +34,18 @@ void init_heap()
 
 void *calloc(size_t n, size_t size)
 {
-	size_t want = n * size;
+	const size_t align = alignof(Block);
+	size_t bytes = n * size;
+	/* whole Blocks keep every header aligned; the smallest has room for
+	 * the free-list link */
+	size_t want = (bytes + align - 1) & ~(align - 1);
 	Block **link = &freed;
 	Block *b;
 
-	if (size && want / size != n)
+	if ((size && bytes / size != n) || want < bytes)
 		return 0;
-	if (want < sizeof(Block::next))
-		want = sizeof(Block::next); /* room for the free-list link */
+	if (!want)
+		want = align;
 	while ((b = *link) && b->size < want)
 		link = &b->next;
 	if (b) {
@@ -52,15 +60,16 @@ void *calloc(size_t n, size_t size)
 		b->size = want;
 		top += sizeof(size_t) + want;
 	}
-	return memset(&b->next, 0, n * size);
+	return memset(&b->next, 0, bytes);
 }
 
 void free(void *ptr)
 {
-	Block *b = (Block *)((char *)ptr - sizeof(size_t));
+	Block *b;
 
 	if (!ptr)
 		return;
+	b = (Block *)((char *)ptr - sizeof(size_t));
 	if ((char *)&b->next + b->size == top) {
 		top = (char *)b;
 	} else {

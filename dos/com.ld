@@ -11,6 +11,7 @@ SECTIONS
 	.data : { *(.data .data.*) }
 	__bss_start = .;
 	.bss : { *(.bss .bss.*) *(COMMON) }
+	. = ALIGN(4);	/* the heap starts here */
 	_end = .;
 	/DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) }
 }
