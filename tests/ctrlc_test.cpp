@@ -27,6 +27,13 @@ TEST(CtrlC, HandlerSwitchesTheSpeakerOffBeforeDosEndsTheProgram)
 		    std::filesystem::temp_directory_path() /
 		    ("ctrlc-" + std::string(k.program) + "-" + std::to_string(getpid()));
 		std::filesystem::create_directories(options.workdir);
+		struct Cleanup {
+			std::filesystem::path dir;
+			~Cleanup()
+			{
+				std::filesystem::remove_all(dir);
+			}
+		} cleanup{options.workdir};
 		emu::QemuRun run = emu::run_qemu(std::string(DOS_TESTS) + "/" + k.program,
 						 emu::QemuCase{}, options);
 		ASSERT_TRUE(run.ran) << k.program << ": " << run.error;
@@ -37,7 +44,6 @@ TEST(CtrlC, HandlerSwitchesTheSpeakerOffBeforeDosEndsTheProgram)
 			if (a.write && a.port == 0x61)
 				last = a.value & 0x03;
 		EXPECT_EQ(last, k.speaker_bits) << k.program;
-		std::filesystem::remove_all(options.workdir);
 	}
 }
 

@@ -28,8 +28,11 @@ TEST(Dosbox, ThreeLinesAndErrorlevel0)
 		out.erase(0, m.length(0));
 	}
 	EXPECT_EQ(out, "") << "nothing after the three lines";
-	/* the program's own 4 s wait, in an emulator that keeps real time */
-	EXPECT_GT(run.seconds, 3.9);
+	/* the program's own 4 s wait, in an emulator that keeps real time:
+	 * against a program that ends at once, DOSBox's own start-up aside */
+	emu::DosboxRun quick = emu::run_dosbox(EXIT3_COM);
+	ASSERT_TRUE(quick.ran) << quick.error;
+	EXPECT_GT(run.seconds - quick.seconds, 3.9);
 }
 
 TEST(Dosbox, ReadsTheExitStatus)

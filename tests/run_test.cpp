@@ -331,6 +331,8 @@ TEST(Faults, LostOutputEndsWithStatus1AndTheSpeakerOff)
 
 TEST(Faults, CtrlCLeavesTheSpeakerOff)
 {
+	/* The handler reads port B afresh and clears bits 0-1: its read and
+	 * write close the trace whenever DOS ends the program on Ctrl-C. */
 	struct {
 		const char *what;
 		bool console, break_on;
@@ -339,7 +341,7 @@ TEST(Faults, CtrlCLeavesTheSpeakerOff)
 	} cases[] = {
 	    {"pressed before the report, console", true, false, 0, true},
 	    {"pressed in the wait, console, BREAK OFF", true, false, 1000, false},
-	    {"pressed in the wait, file, BREAK ON", false, true, 1000, true},
+	    {"pressed in the wait, file, BREAK ON: seen at the flush", false, true, 1000, true},
 	};
 	for (const auto &k : cases) {
 		sim::Config c;
@@ -352,8 +354,17 @@ TEST(Faults, CtrlCLeavesTheSpeakerOff)
 		EXPECT_EQ(o.ended_by_ctrl_c, k.ends) << k.what;
 		EXPECT_FALSE(pc.speaker_sounding()) << k.what;
 		const auto &t = pc.trace();
-		EXPECT_TRUE(t.back().out && t.back().port == 0x61 && !(t.back().value & 0x03))
-		    << k.what;
+		size_t reads = 0;
+		for (const sim::PortAccess &a : t)
+			reads += !a.out && a.port == 0x61;
+		EXPECT_EQ(reads, k.ends ? 2u : 1u) << k.what;
+		ASSERT_GE(t.size(), 2u);
+		const sim::PortAccess &last = t.back(), &before = t[t.size() - 2];
+		EXPECT_TRUE(last.out && last.port == 0x61 && !(last.value & 0x03)) << k.what;
+		if (k.ends) {
+			EXPECT_TRUE(!before.out && before.port == 0x61) << k.what;
+			EXPECT_EQ(last.value, before.value & 0xFC) << k.what;
+		}
 	}
 }
 

@@ -89,11 +89,17 @@ TEST(Stdout, ConsoleWritesEachPrintFileWaitsForFullOrExit)
 
 	/* 300 LFs are 600 bytes: one full buffer, then the rest at exit */
 	std::string lfs(300, '\n');
-	EXPECT_EQ(printed(
-		      false, [&] { rt::printf("%s", lfs.c_str()); }, &writes)
-		      .size(),
-		  600u);
-	EXPECT_EQ(writes, 2u);
+	sim::Config c;
+	c.console = false;
+	sim::Pc pc(c);
+	pc.call([&] {
+		rt::start();
+		rt::printf("%s", lfs.c_str());
+		rt::finish(0);
+	});
+	ASSERT_EQ(pc.writes().size(), 2u);
+	EXPECT_EQ(pc.writes()[0].bytes.size(), 512u);
+	EXPECT_EQ(pc.writes()[1].bytes.size(), 88u);
 }
 
 TEST(Stdout, PrintfReportsAFailedWrite)
@@ -114,7 +120,7 @@ TEST(Stdout, PrintfReportsAFailedWrite)
 TEST(Heap, ZeroFilledBlocksReusedAfterFree)
 {
 	sim::Config c;
-	c.heap_bytes = 64;
+	c.heap_bytes = 128;
 	sim::Pc pc(c);
 	pc.call([&] {
 		rt::start();
@@ -127,13 +133,17 @@ TEST(Heap, ZeroFilledBlocksReusedAfterFree)
 		ASSERT_NE(b, nullptr);
 		EXPECT_GE(b, a + 9) << "blocks must not overlap";
 		rt::free(a);
+		char *big = (char *)rt::calloc(20, 1);
+		ASSERT_NE(big, nullptr);
+		EXPECT_GE(big, b + 8) << "a freed block too small is passed over";
+		rt::free(big);
 		char *again = (char *)rt::calloc(9, 1);
 		EXPECT_EQ(again, a) << "the freed block is found first";
 		EXPECT_EQ(std::string(again, 9), std::string(9, '\0'));
-		EXPECT_EQ(rt::calloc(64, 1), nullptr) << "more than there is";
+		EXPECT_EQ(rt::calloc(128, 1), nullptr) << "more than there is";
 		rt::free(b);
 		rt::free(again);
-		EXPECT_NE(rt::calloc(40, 1), nullptr)
+		EXPECT_NE(rt::calloc(120, 1), nullptr)
 		    << "blocks freed at the end give their room back";
 		EXPECT_EQ(rt::calloc((size_t)-1, 2), nullptr) << "size overflow";
 	});
