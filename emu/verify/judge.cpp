@@ -480,7 +480,9 @@ CaseResult judge_qemu(const emu::QemuCase &c, const emu::QemuRun &run, const emu
 		for (const emu::DosCall &d : tr.dos) {
 			if (d.ah != 0x40 || d.bl != 1)
 				continue;
-			same = same && all.compare(at, d.out.size(), d.out) == 0;
+			/* a retried byte's empty write still counts one: past the end */
+			same =
+			    same && at <= all.size() && all.compare(at, d.out.size(), d.out) == 0;
 			at += d.out.size() + 1;
 		}
 		if (!same || at != all.size())

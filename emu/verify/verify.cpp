@@ -4,6 +4,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <sched.h>
 #include <thread>
@@ -66,6 +67,30 @@ private:
 	unsigned free_;
 };
 
+class Slot
+{
+public:
+	explicit Slot(Slots &s) : s_(&s)
+	{
+		s.take();
+	}
+	~Slot()
+	{
+		give();
+	}
+	Slot(const Slot &) = delete;
+	Slot &operator=(const Slot &) = delete;
+	void give()
+	{
+		if (s_)
+			s_->give();
+		s_ = nullptr;
+	}
+
+private:
+	Slots *s_;
+};
+
 /* The CPUs this process may run on. */
 unsigned cpus()
 {
@@ -121,7 +146,7 @@ CaseResult run_case(const Case &c, const fs::path &com, const fs::path &dir, con
 
 	fs::create_directories(dir, ec);
 	for (;;) {
-		slots.take();
+		Slot slot(slots); /* given back even if the run throws */
 		if (c.dosbox) {
 			emu::DosboxOptions o;
 			o.workdir = dir;
@@ -135,7 +160,7 @@ CaseResult run_case(const Case &c, const fs::path &com, const fs::path &dir, con
 			emu::QemuRun run = emu::run_qemu(com, c.qemu, o);
 			r = judge_qemu(c.qemu, run, emu::read_wav(run.wav));
 		}
-		slots.give();
+		slot.give();
 		if (c.dosbox || reruns == 2 || !only_timing_faults(r) || !host_stalled(r))
 			break;
 		reruns++;
@@ -194,8 +219,20 @@ Record verify_program(const fs::path &com, const Options &options)
 	std::vector<std::thread> threads;
 	for (size_t i = 0; i < chosen.size(); i++)
 		threads.emplace_back([&, i] {
-			record.cases[i] =
-			    run_case(*chosen[i], com, dir / chosen[i]->name, options, slots);
+			/* an exception leaving a thread would abort the whole verification */
+			try {
+				record.cases[i] = run_case(*chosen[i], com, dir / chosen[i]->name,
+							   options, slots);
+			} catch (const std::exception &e) {
+				CaseResult &r = record.cases[i];
+				r = CaseResult{};
+				r.name = chosen[i]->name;
+				r.setting = chosen[i]->setting;
+				r.emulator = chosen[i]->dosbox ? "DOSBox" : "QEMU";
+				r.faults.push_back(
+				    {"run",
+				     std::string("the verifier failed on this case: ") + e.what()});
+			}
 		});
 	for (std::thread &th : threads)
 		th.join();

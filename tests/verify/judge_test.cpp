@@ -36,6 +36,8 @@ struct Script {
 	uint8_t exit_code = 0;
 	uint16_t unsupported = 0;
 	double tone_hz = 850.45;
+	bool short_writes = false; /* the stand-in takes all but each write's last byte */
+	int retries = 0;	   /* empty writes after each short one, retrying */
 };
 
 class Trace
@@ -98,6 +100,11 @@ verify::CaseResult judge(const Script &s)
 	Trace t(s);
 	const uint8_t status[3] = {(uint8_t)(s.mode3 ? 0xb6 : 0x34), 0x06, 0xb6};
 	std::string lines;
+	auto write = [&](const std::string &l) {
+		t.dos(0x40, 0, 1, s.short_writes ? l.substr(0, l.size() - 1) : l);
+		for (int i = 0; i < s.retries; i++)
+			t.dos(0x40, 0, 1, "");
+	};
 
 	t.dos(0x44, 0x00, 1);
 	if (s.latch_at_startup) {
@@ -127,12 +134,12 @@ verify::CaseResult judge(const Script &s)
 		t.port(false, 0x40 + n, status[n]);
 		std::string l = line(n, n == 2 ? s.status2_shown : status[n], s.cr);
 		if (s.console == !s.output_late)
-			t.dos(0x40, 0, 1, l);
+			write(l);
 		else
 			lines += l;
 	}
 	if (s.output_early) {
-		t.dos(0x40, 0, 1, lines);
+		write(lines);
 		lines.clear();
 	}
 	double clocks = 0, want = s.wait_ms * 1193.18;
@@ -150,7 +157,7 @@ verify::CaseResult judge(const Script &s)
 	t.port(true, 0x61, s.port_b & s.off_mask);
 	int64_t off = t.us;
 	if (!lines.empty())
-		t.dos(0x40, 0, 1, lines);
+		write(lines);
 	if (s.unsupported) {
 		t.dos(s.unsupported >> 8, s.unsupported & 0xff, 0);
 		t.run.trace.end = emu::End::unsupported;
@@ -170,6 +177,8 @@ verify::CaseResult judge(const Script &s)
 	emu::QemuCase c;
 	c.console = s.console;
 	c.counter0_mode3 = s.mode3;
+	if (s.short_writes)
+		c.writes = emu::QemuCase::Writes::short_by_one;
 	return verify::judge_qemu(c, t.run, sound);
 }
 
@@ -206,7 +215,7 @@ const Row rows[] = {
     {"a port it has no business with", [](Script &s) { s.foreign = 0x70; }, "foreign_port"},
     {"the wait reads counter 2", [](Script &s) { s.wait_port = 0x42; }, "wait_ports"},
     {"a wait of 2000 ms", [](Script &s) { s.wait_ms = 2000; }, "wait"},
-    {"a wait 1.5 ms long", [](Script &s) { s.wait_ms = 4001.5; }, "wait"},
+    {"a wait 1.5 ms too long", [](Script &s) { s.wait_ms = 4001.5; }, "wait"},
     {"a wait of 2000 ms in mode 3",
      [](Script &s) {
 	     s.mode3 = true;
@@ -228,6 +237,36 @@ const Row rows[] = {
     {"a DOS call the stand-in does not answer", [](Script &s) { s.unsupported = 0x4800; },
      "dos_call"},
     {"a tone 2 Hz high", [](Script &s) { s.tone_hz = 852.5; }, "tone_frequency"},
+
+    {"short writes, none tried again, exit status 1",
+     [](Script &s) {
+	     s.short_writes = true;
+	     s.exit_code = 1;
+     },
+     nullptr},
+    {"short writes into a file",
+     [](Script &s) {
+	     s.short_writes = true;
+	     s.console = false;
+	     s.exit_code = 1;
+     },
+     nullptr},
+    {"short writes not told by the exit status", [](Script &s) { s.short_writes = true; },
+     "exit_status"},
+    {"short writes, each lost byte tried once more",
+     [](Script &s) {
+	     s.short_writes = true;
+	     s.exit_code = 1;
+	     s.retries = 1;
+     },
+     "output"},
+    {"short writes, each lost byte tried again and again",
+     [](Script &s) {
+	     s.short_writes = true;
+	     s.exit_code = 1;
+	     s.retries = 100;
+     },
+     "output"},
 };
 
 void PrintTo(const Row &r, std::ostream *o)
