@@ -1,32 +1,17 @@
 #include "dosbox.h"
 
-#include <cerrno>
+#include <cctype>
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <sstream>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
+
+#include "process.h"
 
 namespace fs = std::filesystem;
 
 namespace emu {
 
 namespace {
-
-std::string slurp(const fs::path &p)
-{
-	std::ifstream f(p, std::ios::binary);
-	std::ostringstream s;
-
-	s << f.rdbuf();
-	return s.str();
-}
 
 void spill(const fs::path &p, const std::string &text)
 {
@@ -76,54 +61,6 @@ std::string config(bool window)
 	return c;
 }
 
-/* Start DOSBox with an argument vector (no shell) and wait, up to the timeout. */
-bool run_process(const std::vector<std::string> &args, const fs::path &home, const fs::path &log,
-		 bool window, int timeout_seconds, std::string &error)
-{
-	pid_t pid = fork();
-
-	if (pid < 0) {
-		error = std::string("fork: ") + std::strerror(errno);
-		return false;
-	}
-	if (pid == 0) {
-		std::vector<char *> argv;
-		int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
-		if (fd >= 0) {
-			dup2(fd, 1);
-			dup2(fd, 2);
-		}
-		setenv("HOME", home.c_str(), 1);
-		if (!window) {
-			setenv("SDL_VIDEODRIVER", "dummy", 1);
-			setenv("SDL_AUDIODRIVER", "dummy", 1);
-		}
-		for (const std::string &a : args)
-			argv.push_back(const_cast<char *>(a.c_str()));
-		argv.push_back(nullptr);
-		execvp(argv[0], argv.data());
-		_exit(127);
-	}
-	auto until = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
-	int status = 0;
-	while (waitpid(pid, &status, WNOHANG) == 0) {
-		if (timeout_seconds > 0 && std::chrono::steady_clock::now() > until) {
-			kill(pid, SIGKILL);
-			waitpid(pid, &status, 0);
-			error = "DOSBox did not finish within " + std::to_string(timeout_seconds) +
-				" s";
-			return false;
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(20));
-	}
-	if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
-		error = "could not start dosbox (is the package installed?)";
-		return false;
-	}
-	return true;
-}
-
 } // namespace
 
 DosboxRun run_dosbox(const fs::path &com, const DosboxOptions &options)
@@ -135,14 +72,8 @@ DosboxRun run_dosbox(const fs::path &com, const DosboxOptions &options)
 		run.error = "no such program: " + com.string();
 		return run;
 	}
-	if (work.empty()) {
-		std::string tmpl = (fs::temp_directory_path() / "dosbox-XXXXXX").string();
-		if (!mkdtemp(tmpl.data())) {
-			run.error = std::string("mkdtemp: ") + std::strerror(errno);
-			return run;
-		}
-		work = tmpl;
-	}
+	if (work.empty() && !make_temp_dir("dosbox", work, run.error))
+		return run;
 	fs::path drive = work / "c";
 	fs::remove_all(drive);
 	fs::create_directories(drive);
@@ -163,9 +94,18 @@ DosboxRun run_dosbox(const fs::path &com, const DosboxOptions &options)
 					 "CALL RUN.BAT",
 					 "-c",
 					 "exit"};
-	if (!run_process(args, work, work / "dosbox.log", options.window, options.timeout_seconds,
-			 run.error))
+	std::vector<std::string> env = {"HOME=" + work.string()};
+	if (!options.window) {
+		env.push_back("SDL_VIDEODRIVER=dummy");
+		env.push_back("SDL_AUDIODRIVER=dummy");
+	}
+	ProcessRun p = run_process(args, env, work / "dosbox.log", options.timeout_seconds);
+	if (!p.started || p.timed_out) {
+		run.error = p.error;
+		if (!p.started && !p.timed_out)
+			run.error += " (is the dosbox package installed?)";
 		return run;
+	}
 	run.seconds =
 	    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 

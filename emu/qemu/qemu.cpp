@@ -1,13 +1,8 @@
 /* One run of a .COM on QEMU's PC with the DOS stand-in. */
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <fstream>
-#include <iterator>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
+#include "process.h"
 #include "qemu.h"
 
 namespace emu {
@@ -38,58 +33,6 @@ std::string option_value(const fs::path &p)
 			s += ',';
 	}
 	return s;
-}
-
-std::string slurp(const fs::path &p)
-{
-	std::ifstream in(p, std::ios::binary);
-
-	return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-/* Run argv with output to log; kill it after timeout. Status, or -1. */
-int spawn(const std::vector<std::string> &argv, const fs::path &log, int timeout, bool &timed_out)
-{
-	std::vector<char *> args;
-	int status;
-	pid_t pid;
-
-	for (const std::string &a : argv)
-		args.push_back(const_cast<char *>(a.c_str()));
-	args.push_back(nullptr);
-	timed_out = false;
-	pid = fork();
-	if (pid < 0)
-		return -1;
-	if (pid == 0) {
-		int in = open("/dev/null", O_RDONLY);
-		int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
-		if (in < 0 || out < 0)
-			_exit(127);
-		dup2(in, 0);
-		dup2(out, 1);
-		dup2(out, 2);
-		execvp(args[0], args.data());
-		_exit(127);
-	}
-	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
-	for (;;) {
-		pid_t r = waitpid(pid, &status, WNOHANG);
-
-		if (r == pid)
-			break;
-		if (r < 0)
-			return -1;
-		if (std::chrono::steady_clock::now() > deadline) {
-			kill(pid, SIGKILL);
-			waitpid(pid, &status, 0);
-			timed_out = true;
-			return -1;
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace
@@ -177,20 +120,22 @@ QemuRun run_qemu(const fs::path &com, const QemuCase &c, const QemuOptions &opti
 	    "-msg",
 	    "timestamp=on",
 	};
-	bool timed_out;
 	auto t = std::chrono::steady_clock::now();
+	ProcessRun p = run_process(argv, {}, dir / "qemu.log", options.timeout_seconds);
 
-	run.qemu_status = spawn(argv, dir / "qemu.log", options.timeout_seconds, timed_out);
+	run.qemu_status = p.exit_status;
 	run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 	run.console = slurp(dir / "console.out");
 	if (!read_trace(run.trace_file, run.trace, run.error))
 		return run;
 	if (!options.keep_trace)
 		fs::remove(run.trace_file, ec);
-	if (timed_out) {
+	if (p.timed_out) {
 		run.error =
 		    "QEMU did not end within " + std::to_string(options.timeout_seconds) + " s";
-	} else if (run.qemu_status < 0 || run.qemu_status == 127) {
+	} else if (!p.started) {
+		run.error = p.error;
+	} else if (run.qemu_status < 0) {
 		run.error = "QEMU did not run: " + slurp(dir / "qemu.log");
 	} else if (run.qemu_status == 0) {
 		run.error = "the emulated PC reset or shut down (a triple fault?)";

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "cp866.h"
+#include "process.h"
 #include "qemu.h"
 #include "wav.h"
 
@@ -37,13 +38,12 @@ int main(int argc, char **argv)
 		return 2;
 	}
 	std::error_code ec;
+	std::string error;
 	if (options.workdir.empty()) {
-		std::string t = (fs::temp_directory_path() / "qemu-run.XXXXXX").string();
-		if (!mkdtemp(t.data())) {
-			std::perror("qemu-run: work folder");
+		if (!emu::make_temp_dir("qemu-run", options.workdir, error)) {
+			std::fprintf(stderr, "qemu-run: %s\n", error.c_str());
 			return 2;
 		}
-		options.workdir = t;
 	} else if (!fs::create_directories(options.workdir, ec) && ec) {
 		std::fprintf(stderr, "qemu-run: cannot make %s\n", options.workdir.c_str());
 		return 2;

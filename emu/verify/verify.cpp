@@ -9,6 +9,7 @@
 #include <sched.h>
 #include <thread>
 
+#include "process.h"
 #include "verify.h"
 
 namespace verify {
@@ -204,12 +205,9 @@ Record verify_program(const fs::path &com, const Options &options)
 	if (options.cases.empty())
 		for (const Case &c : cases)
 			chosen.push_back(&c);
-	if (dir.empty()) {
-		std::string t = (fs::temp_directory_path() / "pitverify.XXXXXX").string();
-		if (!mkdtemp(t.data()))
-			return record;
-		dir = t;
-	}
+	std::string error;
+	if (dir.empty() && !emu::make_temp_dir("pitverify", dir, error))
+		return record;
 	record.program = com.string();
 	record.workdir = dir.string();
 	record.cases.resize(chosen.size());

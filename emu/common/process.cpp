@@ -1,0 +1,200 @@
+#include "process.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace fs = std::filesystem;
+
+namespace emu {
+
+namespace {
+
+/* The file execvp would run, found here because the child may not allocate. */
+std::string find_program(const std::string &name)
+{
+	if (name.find('/') != std::string::npos)
+		return name;
+	const char *path = std::getenv("PATH");
+	std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+	size_t at = 0;
+
+	for (;;) {
+		size_t colon = dirs.find(':', at);
+		std::string dir = dirs.substr(at, colon - at);
+		std::string file = (dir.empty() ? "." : dir) + "/" + name;
+
+		if (access(file.c_str(), X_OK) == 0)
+			return file;
+		if (colon == std::string::npos)
+			return "";
+		at = colon + 1;
+	}
+}
+
+struct Fd {
+	int fd = -1;
+	~Fd()
+	{
+		if (fd >= 0)
+			close(fd);
+	}
+};
+
+std::string why(const std::string &what)
+{
+	return what + ": " + std::strerror(errno);
+}
+
+} // namespace
+
+ProcessRun run_process(const std::vector<std::string> &args, const std::vector<std::string> &env,
+		       const fs::path &log, int timeout_seconds)
+{
+	ProcessRun run;
+
+	if (args.empty()) {
+		run.error = "nothing to run";
+		return run;
+	}
+	std::string file = find_program(args[0]);
+	if (file.empty()) {
+		run.error = "could not start " + args[0] + ": not found on PATH";
+		return run;
+	}
+
+	/* everything the child needs, made before fork: it may not allocate */
+	std::vector<char *> argv, envp;
+	for (const std::string &a : args)
+		argv.push_back(const_cast<char *>(a.c_str()));
+	argv.push_back(nullptr);
+	for (char **e = environ; *e; e++) {
+		bool replaced = false;
+		for (const std::string &v : env) {
+			size_t eq = v.find('=');
+			replaced = replaced || (eq != std::string::npos &&
+						!std::strncmp(*e, v.c_str(), eq + 1));
+		}
+		if (!replaced)
+			envp.push_back(*e);
+	}
+	for (const std::string &v : env)
+		envp.push_back(const_cast<char *>(v.c_str()));
+	envp.push_back(nullptr);
+
+	Fd in, out, report_r, report_w;
+	int pipe_fds[2];
+	if ((in.fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) < 0) {
+		run.error = why("/dev/null");
+		return run;
+	}
+	if ((out.fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) < 0) {
+		run.error = why(log.string());
+		return run;
+	}
+	/* the child tells an exec failure through this pipe; exec closes it */
+	if (pipe2(pipe_fds, O_CLOEXEC) < 0) {
+		run.error = why("pipe");
+		return run;
+	}
+	report_r.fd = pipe_fds[0];
+	report_w.fd = pipe_fds[1];
+
+	pid_t parent = getpid();
+	pid_t pid = fork();
+	if (pid < 0) {
+		run.error = why("fork");
+		return run;
+	}
+	if (pid == 0) {
+		/* die with the thread that started us, so no emulator is left behind */
+		prctl(PR_SET_PDEATHSIG, SIGKILL);
+		if (getppid() != parent)
+			_exit(127);
+		if (dup2(in.fd, 0) >= 0 && dup2(out.fd, 1) >= 0 && dup2(out.fd, 2) >= 0)
+			execve(file.c_str(), argv.data(), envp.data());
+		int e = errno;
+		ssize_t n = write(report_w.fd, &e, sizeof(e));
+		(void)n;
+		_exit(127);
+	}
+	close(report_w.fd);
+	report_w.fd = -1;
+
+	int exec_errno = 0;
+	ssize_t n;
+	while ((n = read(report_r.fd, &exec_errno, sizeof(exec_errno))) < 0 && errno == EINTR) {
+	}
+	bool exec_failed = n == (ssize_t)sizeof(exec_errno);
+
+	auto until = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+	int status = 0;
+	for (;;) {
+		pid_t r = waitpid(pid, &status, timeout_seconds > 0 ? WNOHANG : 0);
+
+		if (r == pid)
+			break;
+		if (r < 0 && errno == EINTR)
+			continue;
+		if (r < 0) {
+			run.error = why("waitpid");
+			return run;
+		}
+		if (std::chrono::steady_clock::now() > until) {
+			kill(pid, SIGKILL);
+			while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+			}
+			run.started = !exec_failed;
+			run.timed_out = true;
+			run.signal = SIGKILL;
+			run.error = args[0] + " did not end within " +
+				    std::to_string(timeout_seconds) + " s";
+			return run;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	if (exec_failed) {
+		run.error = "could not start " + args[0] + ": " + std::strerror(exec_errno);
+		return run;
+	}
+	run.started = true;
+	if (WIFEXITED(status))
+		run.exit_status = WEXITSTATUS(status);
+	else if (WIFSIGNALED(status))
+		run.signal = WTERMSIG(status);
+	return run;
+}
+
+std::string slurp(const fs::path &p)
+{
+	std::ifstream in(p, std::ios::binary);
+
+	return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool make_temp_dir(const std::string &prefix, fs::path &dir, std::string &error)
+{
+	std::error_code ec;
+	fs::path tmp = fs::temp_directory_path(ec);
+	std::string t = ((ec ? fs::path("/tmp") : tmp) / (prefix + ".XXXXXX")).string();
+
+	if (!mkdtemp(t.data())) {
+		error = why("cannot make a folder like " + t);
+		return false;
+	}
+	dir = t;
+	return true;
+}
+
+} // namespace emu
