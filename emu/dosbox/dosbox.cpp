@@ -61,24 +61,23 @@ std::string config(bool window)
 	return c;
 }
 
-} // namespace
-
-DosboxRun run_dosbox(const fs::path &com, const DosboxOptions &options)
+DosboxRun run_in(const fs::path &com, const DosboxOptions &options, const fs::path &work)
 {
 	DosboxRun run;
-	fs::path work = options.workdir;
+	std::error_code ec;
 
-	if (!fs::is_regular_file(com)) {
-		run.error = "no such program: " + com.string();
+	/* DOSBox's MOUNT takes the folder in double quotes, which it cannot hold */
+	if (work.string().find('"') != std::string::npos) {
+		run.error = "DOSBox cannot mount a folder whose path holds '\"': " + work.string();
 		return run;
 	}
-	if (work.empty() && !make_temp_dir("dosbox", work, run.error))
-		return run;
 	fs::path drive = work / "c";
-	fs::remove_all(drive);
-	fs::create_directories(drive);
 	std::string name = dos_name(com);
-	fs::copy_file(com, drive / name);
+	fs::remove_all(drive, ec);
+	if (!fs::create_directories(drive, ec) || !fs::copy_file(com, drive / name, ec)) {
+		run.error = "cannot lay out drive C: in " + drive.string() + ": " + ec.message();
+		return run;
+	}
 	spill(drive / "RUN.BAT", batch(name, options.window));
 	spill(work / "dosbox.conf", config(options.window));
 
@@ -87,7 +86,7 @@ DosboxRun run_dosbox(const fs::path &com, const DosboxOptions &options)
 					 "-conf",
 					 (work / "dosbox.conf").string(),
 					 "-c",
-					 "mount c " + drive.string(),
+					 "mount c \"" + drive.string() + "\"",
 					 "-c",
 					 "c:",
 					 "-c",
@@ -124,6 +123,35 @@ DosboxRun run_dosbox(const fs::path &com, const DosboxOptions &options)
 	if (!options.window)
 		run.output = slurp(drive / "OUT.TXT");
 	run.ran = true;
+	return run;
+}
+
+} // namespace
+
+DosboxRun run_dosbox(const fs::path &com, const DosboxOptions &options)
+{
+	DosboxRun run;
+	fs::path work = options.workdir;
+	std::error_code ec;
+
+	if (!fs::is_regular_file(com, ec)) {
+		run.error = "no such program: " + com.string();
+		return run;
+	}
+	if (!work.empty())
+		return run_in(com, options, work);
+	/* a folder of our own: gone when we return, so its log goes into the error */
+	if (!make_temp_dir("dosbox", work, run.error))
+		return run;
+	run = run_in(com, options, work);
+	if (!run.ran) {
+		std::string log = slurp(work / "dosbox.log");
+		if (log.size() > 2000)
+			log = "..." + log.substr(log.size() - 2000);
+		if (!log.empty())
+			run.error += "\nDOSBox's log:\n" + log;
+	}
+	fs::remove_all(work, ec);
 	return run;
 }
 
