@@ -125,18 +125,24 @@ QemuRun run_qemu(const fs::path &com, const QemuCase &c, const QemuOptions &opti
 
 	run.qemu_status = p.exit_status;
 	run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-	run.console = slurp(dir / "console.out");
-	if (!read_trace(run.trace_file, run.trace, run.error))
+	if (!p.started) { /* no trace to read: say why QEMU did not start */
+		run.error = p.error;
 		return run;
+	}
+	run.console = slurp(dir / "console.out");
+	std::string trace_error;
+	bool traced = read_trace(run.trace_file, run.trace, trace_error);
 	if (!options.keep_trace)
 		fs::remove(run.trace_file, ec);
 	if (p.timed_out) {
 		run.error =
 		    "QEMU did not end within " + std::to_string(options.timeout_seconds) + " s";
-	} else if (!p.started) {
-		run.error = p.error;
 	} else if (run.qemu_status < 0) {
-		run.error = "QEMU did not run: " + slurp(dir / "qemu.log");
+		run.error = "QEMU was ended by signal " + std::to_string(p.signal) + ": " +
+			    slurp(dir / "qemu.log");
+	} else if (!traced) {
+		run.error = trace_error + " (QEMU's exit status " +
+			    std::to_string(run.qemu_status) + "): " + slurp(dir / "qemu.log");
 	} else if (run.qemu_status == 0) {
 		run.error = "the emulated PC reset or shut down (a triple fault?)";
 	} else {
