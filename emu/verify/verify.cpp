@@ -42,7 +42,9 @@ const Case cases[] = {
     {"dosbox", "DOSBox, standard output redirected to a file", true, {}},
 };
 
-/* Emulators running at once: each wants a core, or its clock slips. */
+/* Emulators running at once: each keeps about two threads busy (its CPU
+ * and its I/O) and a starved one's clock slips, so half the CPUs; but at
+ * least two, or a two-CPU host would run the cases one by one. */
 class Slots
 {
 public:
@@ -198,10 +200,11 @@ Record verify_program(const fs::path &com, const Options &options)
 	Record record;
 	fs::path dir = options.workdir;
 
+	/* each case once, however often it is named: runs share its folder */
 	for (const Case &c : cases)
-		for (const std::string &n : options.cases)
-			if (n == c.name)
-				chosen.push_back(&c);
+		if (std::find(options.cases.begin(), options.cases.end(), c.name) !=
+		    options.cases.end())
+			chosen.push_back(&c);
 	if (options.cases.empty())
 		for (const Case &c : cases)
 			chosen.push_back(&c);
