@@ -31,8 +31,9 @@ struct QemuOptions {
 struct PortAccess {
 	int64_t us; /* microseconds since the program started, trace clock */
 	uint16_t port;
-	uint8_t value;
+	uint8_t value; /* its low byte, if it was wider */
 	bool write;
+	uint8_t size = 1; /* bytes: the program's ports take one at a time */
 };
 
 /* One INT 21h call, which the stand-in answered. */

@@ -2,7 +2,8 @@
  * DOS stand-in for QEMU: a boot sector that loads one .COM program from
  * the disk, gives it a PSP and answers the few INT 21h services such a
  * program needs. Whatever it runs is told to the verifier through
- * markers on port 0x80, which QEMU's trace shows:
+ * markers on port 0x80, which QEMU's trace shows (each marker byte comes
+ * right after a 5A, with nothing between; the bytes after it do not):
  *
  *   A0             the program starts (everything after is its own)
  *   B0 AH AL BL .. B1   one INT 21h call, served by the stand-in
@@ -36,9 +37,17 @@
 #define CFG_SIZE	8	/* word: bytes of the .COM */
 #define CFG_SECTORS	10	/* word: its sectors */
 
+/* A marker is KEY then its byte, back to back with interrupts off, so a
+ * program's own writes to port 0x80 (an I/O delay) are not taken for one. */
+#define KEY		0x5a
 .macro	mark	v
+	pushf
+	cli
+	movb	$KEY, %al
+	outb	%al, $MARK
 	movb	$\v, %al
 	outb	%al, $MARK
+	popf
 .endm
 
 _start:

@@ -330,6 +330,15 @@ CaseResult judge_qemu(const emu::QemuCase &c, const emu::QemuRun &run, const emu
 		else if (a.port < 0x40 || a.port > 0x43)
 			foreign[a.port]++;
 	}
+	for (const PortAccess &a : p)
+		if (a.size != 1) {
+			/* a wider access reaches the next port too: not one byte to one port */
+			fault("access_size", "the program made a " + std::to_string(a.size * 8) +
+						 "-bit " + (a.write ? "write to" : "read of") +
+						 " port " + hex(a.port) +
+						 "; the timer and port B take a byte at a time");
+			break;
+		}
 	for (auto [port, n] : foreign)
 		fault("foreign_port",
 		      "the program accessed port " + hex(port, port > 0xff ? 4 : 2) + " (" +

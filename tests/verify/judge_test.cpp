@@ -36,6 +36,7 @@ struct Script {
 	uint8_t exit_code = 0;
 	uint16_t unsupported = 0;
 	double tone_hz = 850.45;
+	uint8_t startup_size = 1;  /* bytes of start-up's read of counter 0 */
 	bool short_writes = false; /* the stand-in takes all but each write's last byte */
 	int retries = 0;	   /* empty writes after each short one, retrying */
 };
@@ -112,6 +113,7 @@ verify::CaseResult judge(const Script &s)
 	} else {
 		t.port(true, 0x43, 0xe2);
 		t.port(false, 0x40, status[0]);
+		t.run.trace.ports.back().size = s.startup_size;
 	}
 	if (s.startup_control)
 		t.port(true, 0x43, s.startup_control);
@@ -212,6 +214,7 @@ const Row rows[] = {
      },
      "port_b_value"},
     {"start-up sets counter 0's mode", [](Script &s) { s.startup_control = 0x34; }, "startup"},
+    {"a 16-bit read of counter 0", [](Script &s) { s.startup_size = 2; }, "access_size"},
     {"a port it has no business with", [](Script &s) { s.foreign = 0x70; }, "foreign_port"},
     {"the wait reads counter 2", [](Script &s) { s.wait_port = 0x42; }, "wait_ports"},
     {"a wait of 2000 ms", [](Script &s) { s.wait_ms = 2000; }, "wait"},

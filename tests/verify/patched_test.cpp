@@ -23,6 +23,7 @@ const Patched builds[] = {
     {"RoundedCount", "count/COUNT.COM", "console", "count"},
     {"PortBReadTwice", "portb/PORTB.COM", "console", "port_b_reads"},
     {"WaitForgetsMode3", "mode3/MODE3.COM", "counter0-mode3", "wait"},
+    {"IoDelayOnPort80", "iodelay/IODELAY.COM", "console", "foreign_port"},
     {"LfWithoutCr", "lfnocr/LFNOCR.COM", "file", "line_end"},
     {"ConsoleBuffered", "buffered/BUFFERED.COM", "console", "line_timing"},
     {"UnansweredDosCall", "devset/DEVSET.COM", "file", "dos_call"},

@@ -1,0 +1,117 @@
+/*
+ * QEMU's trace log as read_trace takes it: markers (KEY, then the marker
+ * byte) tell the stand-in's traffic from the program's; a write to port
+ * 0x80 that is no such pair is the program's own.
+ */
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "qemu.h"
+
+namespace {
+
+struct Access {
+	bool write;
+	unsigned port, value, size;
+};
+
+std::string trace_line(int64_t us, const Access &a)
+{
+	char b[200];
+
+	std::snprintf(b, sizeof(b),
+		      "77@%lld.%06lld:memory_region_ops_%s cpu 0 mr 0x5555 addr 0x%x value 0x%x "
+		      "size %u name 'x'\n",
+		      (long long)(1000 + us / 1000000), (long long)(us % 1000000),
+		      a.write ? "write" : "read", a.port, a.value, a.size);
+	return b;
+}
+
+const Access key = {true, 0x80, 0x5a, 1};
+
+Access mark(unsigned v)
+{
+	return {true, 0x80, v, 1};
+}
+
+/* The stand-in starts the program, which makes `accesses`, then exits via INT 21h. */
+std::vector<Access> run_of(const std::vector<Access> &accesses)
+{
+	std::vector<Access> v = {
+	    {true, 0x80, 0xa0, 1}, key, mark(0xa0)}; /* a bare A0: the BIOS's */
+
+	v.insert(v.end(), accesses.begin(), accesses.end());
+	for (const Access &a :
+	     {key, mark(0xb0), mark(0x4c), mark(0x00), mark(0x00), key, mark(0xa1), mark(0x00)})
+		v.push_back(a);
+	return v;
+}
+
+struct Row {
+	const char *what;
+	std::vector<Access> accesses; /* the program's, between start and exit */
+	size_t ports;		      /* accesses taken as the program's */
+	int wide;		      /* of them, the index of one wider than a byte, or -1 */
+};
+
+const Access pit_read = {false, 0x40, 0x12, 1};
+
+const Row rows[] = {
+    {"a read of counter 0", {pit_read}, 1, -1},
+    {"an I/O delay write of C0 to port 0x80", {mark(0xc0), pit_read}, 2, -1},
+    {"an I/O delay write of the key alone", {key, pit_read}, 2, -1},
+    {"the key twice, then the tick's marker",
+     {key, key, mark(0xc0), pit_read, key, mark(0xc1)},
+     1,
+     -1},
+    {"a tick bracket hides the BIOS's accesses",
+     {key, mark(0xc0), {true, 0x20, 0x20, 1}, key, mark(0xc1), pit_read},
+     1,
+     -1},
+    {"a 16-bit write to port 0x80 is no marker", {{true, 0x80, 0x5a, 2}, mark(0xc0)}, 2, 0},
+    {"a 16-bit read", {{false, 0x42, 0x1234, 2}}, 1, 0},
+};
+
+class ReadTrace : public testing::TestWithParam<Row>
+{
+};
+
+TEST_P(ReadTrace, TellsTheProgramsAccessesFromMarkers)
+{
+	std::string path = testing::TempDir() + "trace_test_" + std::to_string(getpid()) + ".log";
+	{
+		std::ofstream f(path);
+		int64_t us = 0;
+		for (const Access &a : run_of(GetParam().accesses))
+			f << trace_line(us += 3, a);
+	}
+	emu::ProgramTrace t;
+	std::string error;
+	ASSERT_TRUE(emu::read_trace(path, t, error)) << error;
+	std::remove(path.c_str());
+
+	EXPECT_TRUE(t.started);
+	EXPECT_EQ(t.end, emu::End::exit);
+	ASSERT_EQ(t.dos.size(), 1u);
+	EXPECT_EQ(t.dos[0].ah, 0x4c);
+	ASSERT_EQ(t.ports.size(), GetParam().ports);
+	for (size_t i = 0; i < t.ports.size(); i++)
+		EXPECT_EQ(t.ports[i].size == 1, (int)i != GetParam().wide) << i;
+}
+
+void PrintTo(const Row &r, std::ostream *o)
+{
+	*o << r.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, ReadTrace, testing::ValuesIn(rows),
+			 [](const testing::TestParamInfo<Row> &i) {
+				 std::string n;
+				 for (const char *p = i.param.what; *p; p++)
+					 n += std::isalnum((unsigned char)*p) ? *p : '_';
+				 return n;
+			 });
+
+} // namespace
