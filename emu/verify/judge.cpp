@@ -32,22 +32,6 @@ const uint8_t readback[3] = {0xe2, 0xe4, 0xe8};
 const char caption[] = "\x91\xab\xae\xa2\xae\x20\xe1\xae\xe1\xe2\xae\xef\xad\xa8\xef\x20"
 		       "\xaa\xa0\xad\xa0\xab\xa0\x20";
 
-std::string hex(unsigned v, int digits = 2)
-{
-	char b[16];
-
-	std::snprintf(b, sizeof(b), "0x%0*X", digits, v);
-	return b;
-}
-
-std::string fixed(double v, int decimals)
-{
-	char b[32];
-
-	std::snprintf(b, sizeof(b), "%.*f", decimals, v);
-	return b;
-}
-
 std::string binary(unsigned v)
 {
 	std::string s;
@@ -143,16 +127,18 @@ void judge_output(const std::string &got, const std::vector<std::string> &want, 
 
 		if (l == w)
 			continue;
-		if (l.compare(0, 26, w, 0, 26)) {
+		const size_t head = line_head((int)i).size();
+
+		if (l.compare(0, head, w, 0, head)) {
 			r.faults.push_back({"caption", "line " + std::to_string(i + 1) +
 							   " does not start with counter " +
 							   std::to_string(i) +
 							   "'s caption in code page 866"});
 		} else {
-			std::string digits = no_cr(l.substr(26));
+			std::string digits = no_cr(l.substr(head));
 			if (!digits.empty() && digits.back() == '\n')
 				digits.pop_back();
-			std::string must = w.substr(26, w.size() - 28);
+			std::string must = w.substr(head, w.size() - head - 2);
 			r.faults.push_back(
 			    {"digits", "line " + std::to_string(i + 1) + " shows \"" +
 					   emu::cp866_to_utf8(digits) + "\", but counter " +
@@ -251,9 +237,38 @@ bool CaseResult::has(const std::string &code) const
 	return false;
 }
 
+const Figure *CaseResult::figure(const std::string &key) const
+{
+	for (const Figure &f : figures)
+		if (f.key == key)
+			return &f;
+	return nullptr;
+}
+
+std::string hex(unsigned v, int digits)
+{
+	char b[16];
+
+	std::snprintf(b, sizeof(b), "0x%0*X", digits, v);
+	return b;
+}
+
+std::string fixed(double v, int decimals)
+{
+	char b[32];
+
+	std::snprintf(b, sizeof(b), "%.*f", decimals, v);
+	return b;
+}
+
+std::string line_head(int counter)
+{
+	return std::string(caption) + (char)('0' + counter) + ": ";
+}
+
 std::string expected_line(int counter, uint8_t status)
 {
-	return std::string(caption) + (char)('0' + counter) + ": " + binary(status) + "\r\n";
+	return line_head(counter) + binary(status) + "\r\n";
 }
 
 CaseResult judge_qemu(const emu::QemuCase &c, const emu::QemuRun &run, const emu::Sound &sound)
@@ -615,7 +630,7 @@ CaseResult judge_dosbox(const emu::DosboxRun &run)
 	}
 	for (size_t n = 0; n < lines.size() && n < 3; n++) {
 		const std::string &l = lines[n];
-		std::string head = std::string(caption) + (char)('0' + n) + ": ";
+		std::string head = line_head((int)n);
 		std::string digits = l.size() >= head.size() + 2
 					 ? l.substr(head.size(), l.size() - head.size() - 2)
 					 : "";

@@ -47,10 +47,18 @@ struct CaseResult {
 		return ran && faults.empty();
 	}
 	bool has(const std::string &code) const;
+	const Figure *figure(const std::string &key) const; /* nullptr if none */
 };
 
+/* The start of counter N's line: its caption in code page 866, N and ": ". */
+std::string line_head(int counter);
 /* The line for a counter's status byte, as it must leave the program. */
 std::string expected_line(int counter, uint8_t status);
+
+/* Numbers as the report shows them: 0x and at least `digits` hex digits;
+ * a fixed count of decimals. */
+std::string hex(unsigned v, int digits = 2);
+std::string fixed(double v, int decimals);
 
 CaseResult judge_qemu(const emu::QemuCase &c, const emu::QemuRun &run, const emu::Sound &sound);
 CaseResult judge_dosbox(const emu::DosboxRun &run);

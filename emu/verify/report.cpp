@@ -8,22 +8,6 @@ namespace verify {
 
 namespace {
 
-std::string fmt(double v, int decimals)
-{
-	char b[32];
-
-	std::snprintf(b, sizeof(b), "%.*f", decimals, v);
-	return b;
-}
-
-const Figure *find(const CaseResult &c, const std::string &key)
-{
-	for (const Figure &f : c.figures)
-		if (f.key == key)
-			return &f;
-	return nullptr;
-}
-
 std::string quote(const std::string &s)
 {
 	std::string q = "\"";
@@ -54,34 +38,31 @@ std::string report_text(const Record &record)
 	for (const CaseResult &c : record.cases) {
 		o << "\n"
 		  << (c.ok() ? "PASS " : "FAIL ") << c.name << " (" << c.emulator << ": "
-		  << c.setting << "), " << fmt(c.seconds, 1) << " s\n";
+		  << c.setting << "), " << fixed(c.seconds, 1) << " s\n";
 		for (const std::string &l : c.lines)
 			o << "    | " << l << "\n";
 		if (!c.status.empty()) {
 			o << "    status bytes read:";
-			for (int s : c.status) {
-				char b[8];
-				std::snprintf(b, sizeof(b), " 0x%02X", s);
-				o << b;
-			}
+			for (int s : c.status)
+				o << " " << hex((unsigned)s);
 			o << ", exit status " << c.exit_status << "\n";
 		}
 		const Figure *f;
-		if ((f = find(c, "wait_ms_counter0")))
-			o << "    wait " << fmt(f->value, 3) << " ms by counter 0's counts (mode "
-			  << find(c, "counter0_mode")->value << ", "
-			  << find(c, "counter0_reads")->value << " reads)";
-		else if ((f = find(c, "wait_ms_trace_clock")))
+		if ((f = c.figure("wait_ms_counter0")))
+			o << "    wait " << fixed(f->value, 3) << " ms by counter 0's counts (mode "
+			  << c.figure("counter0_mode")->value << ", "
+			  << c.figure("counter0_reads")->value << " reads)";
+		else if ((f = c.figure("wait_ms_trace_clock")))
 			o << "    wait not timed on counter 0";
-		if ((f = find(c, "wait_ms_trace_clock")))
-			o << "; " << fmt(f->value, 3) << " ms by the trace's clock; report "
-			  << fmt(find(c, "report_ms")->value, 3) << " ms\n";
-		if ((f = find(c, "tone_hz")))
-			o << "    tone " << fmt(f->value, 2) << " Hz for "
-			  << fmt(find(c, "tone_ms")->value, 1) << " ms (speaker on "
-			  << fmt(find(c, "tone_ms_trace_clock")->value, 1)
+		if ((f = c.figure("wait_ms_trace_clock")))
+			o << "; " << fixed(f->value, 3) << " ms by the trace's clock; report "
+			  << fixed(c.figure("report_ms")->value, 3) << " ms\n";
+		if ((f = c.figure("tone_hz")))
+			o << "    tone " << fixed(f->value, 2) << " Hz for "
+			  << fixed(c.figure("tone_ms")->value, 1) << " ms (speaker on "
+			  << fixed(c.figure("tone_ms_trace_clock")->value, 1)
 			  << " ms by the trace), WAV " << c.wav << "\n";
-		if ((f = find(c, "reruns_after_host_stall")))
+		if ((f = c.figure("reruns_after_host_stall")))
 			o << "    run again " << f->value
 			  << " time(s): the host stalled the emulator, which upsets its clock\n";
 		for (const Fault &x : c.faults)
@@ -96,7 +77,7 @@ std::string report_text(const Record &record)
 		  << (record.cases.size() == 1
 			  ? "the one case holds"
 			  : "all " + std::to_string(record.cases.size()) + " cases hold");
-	o << " (" << fmt(record.seconds, 1) << " s)\n";
+	o << " (" << fixed(record.seconds, 1) << " s)\n";
 	return o.str();
 }
 
@@ -107,7 +88,7 @@ std::string report_json(const Record &record)
 	o << "{\n  \"program\": " << quote(record.program)
 	  << ",\n  \"workdir\": " << quote(record.workdir)
 	  << ",\n  \"ok\": " << (record.ok() ? "true" : "false")
-	  << ",\n  \"seconds\": " << fmt(record.seconds, 3) << ",\n  \"cases\": [";
+	  << ",\n  \"seconds\": " << fixed(record.seconds, 3) << ",\n  \"cases\": [";
 	for (size_t i = 0; i < record.cases.size(); i++) {
 		const CaseResult &c = record.cases[i];
 
@@ -116,7 +97,7 @@ std::string report_json(const Record &record)
 		  << ",\n      \"setting\": " << quote(c.setting)
 		  << ",\n      \"ok\": " << (c.ok() ? "true" : "false")
 		  << ",\n      \"ran\": " << (c.ran ? "true" : "false")
-		  << ",\n      \"seconds\": " << fmt(c.seconds, 3)
+		  << ",\n      \"seconds\": " << fixed(c.seconds, 3)
 		  << ",\n      \"exit_status\": " << c.exit_status << ",\n      \"lines\": [";
 		for (size_t j = 0; j < c.lines.size(); j++)
 			o << (j ? ", " : "") << quote(c.lines[j]);
@@ -132,7 +113,7 @@ std::string report_json(const Record &record)
 		o << "],\n      \"figures\": {";
 		for (size_t j = 0; j < c.figures.size(); j++)
 			o << (j ? ", " : "") << quote(c.figures[j].key) << ": "
-			  << fmt(c.figures[j].value, 3);
+			  << fixed(c.figures[j].value, 3);
 		o << "},\n      \"wav\": " << quote(c.wav) << ",\n      \"timeline\": [";
 		for (size_t j = 0; j < c.timeline.size(); j++)
 			o << (j ? "," : "") << "\n        " << quote(c.timeline[j]);

@@ -104,42 +104,6 @@ unsigned cpus()
 	return std::max(1u, std::thread::hardware_concurrency());
 }
 
-const Figure *figure(const CaseResult &r, const char *key)
-{
-	for (const Figure &f : r.figures)
-		if (f.key == key)
-			return &f;
-	return nullptr;
-}
-
-/*
- * QEMU's PC keeps real time: when the host stops its CPU thread for a
- * while, counter 0 runs on unseen and sound goes missing. Such a run
- * shows it: a long gap between two polls of the counter, or counts and
- * trace clock that disagree. Only then is a timing fault not surely the
- * program's; and a wait timed on another clock can only be run again.
- */
-bool host_stalled(const CaseResult &r)
-{
-	const Figure *gap = figure(r, "counter0_longest_gap_ms");
-	const Figure *counts = figure(r, "wait_ms_counter0");
-	const Figure *clock = figure(r, "wait_ms_trace_clock");
-
-	if (!counts) /* timed on another clock: the trace's clock alone can't tell */
-		return true;
-	if (gap && gap->value > 3)
-		return true;
-	return counts && clock && std::fabs(counts->value - clock->value) > 1;
-}
-
-bool only_timing_faults(const CaseResult &r)
-{
-	for (const Fault &f : r.faults)
-		if (f.code != "wait" && f.code != "tone_length" && f.code != "tone")
-			return false;
-	return !r.faults.empty();
-}
-
 CaseResult run_case(const Case &c, const fs::path &com, const fs::path &dir, const Options &options,
 		    Slots &slots)
 {
@@ -176,6 +140,34 @@ CaseResult run_case(const Case &c, const fs::path &com, const fs::path &dir, con
 }
 
 } // namespace
+
+/*
+ * QEMU's PC keeps real time: when the host stops its CPU thread for a
+ * while, counter 0 runs on unseen and sound goes missing. Such a run
+ * shows it: a long gap between two polls of the counter, or counts and
+ * trace clock that disagree. Only then is a timing fault not surely the
+ * program's; and a wait timed on another clock can only be run again.
+ */
+bool host_stalled(const CaseResult &r)
+{
+	const Figure *gap = r.figure("counter0_longest_gap_ms");
+	const Figure *counts = r.figure("wait_ms_counter0");
+	const Figure *clock = r.figure("wait_ms_trace_clock");
+
+	if (!counts) /* timed on another clock: the trace's clock alone can't tell */
+		return true;
+	if (gap && gap->value > 3)
+		return true;
+	return counts && clock && std::fabs(counts->value - clock->value) > 1;
+}
+
+bool only_timing_faults(const CaseResult &r)
+{
+	for (const Fault &f : r.faults)
+		if (f.code != "wait" && f.code != "tone_length" && f.code != "tone")
+			return false;
+	return !r.faults.empty();
+}
 
 bool Record::ok() const
 {

@@ -32,6 +32,11 @@ struct Record {
 /* Names of the cases, in the order they are reported. */
 std::vector<std::string> case_names();
 
+/* Whether a run shows the host stalled QEMU (its clock then misleads),
+ * and whether all its faults are of timing: both make a case run again. */
+bool host_stalled(const CaseResult &r);
+bool only_timing_faults(const CaseResult &r);
+
 Record verify_program(const std::filesystem::path &com, const Options &options);
 
 std::string report_text(const Record &record);

@@ -1,0 +1,78 @@
+/*
+ * When a case runs again: only when all its faults are of timing and the
+ * run shows the host stalled QEMU, whose clock then misleads.
+ */
+#include <gtest/gtest.h>
+
+#include "verify.h"
+
+namespace {
+
+struct Stall {
+	const char *what;
+	std::vector<verify::Figure> figures;
+	bool stalled;
+};
+
+const Stall stalls[] = {
+    {"counts and clock agree, polled often",
+     {{"wait_ms_counter0", 4000, "ms"},
+      {"wait_ms_trace_clock", 4000.5, "ms"},
+      {"counter0_longest_gap_ms", 0.1, "ms"}},
+     false},
+    {"a long gap between polls",
+     {{"wait_ms_counter0", 4000, "ms"},
+      {"wait_ms_trace_clock", 4000, "ms"},
+      {"counter0_longest_gap_ms", 3.5, "ms"}},
+     true},
+    {"counts and clock disagree",
+     {{"wait_ms_counter0", 4000, "ms"},
+      {"wait_ms_trace_clock", 4002, "ms"},
+      {"counter0_longest_gap_ms", 0.1, "ms"}},
+     true},
+    {"a wait not timed on counter 0", {{"wait_ms_trace_clock", 4000, "ms"}}, true},
+};
+
+class HostStalled : public testing::TestWithParam<Stall>
+{
+};
+
+TEST_P(HostStalled, ReadsTheRunsFigures)
+{
+	verify::CaseResult r;
+	r.figures = GetParam().figures;
+	EXPECT_EQ(verify::host_stalled(r), GetParam().stalled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, HostStalled, testing::ValuesIn(stalls),
+			 [](const testing::TestParamInfo<Stall> &i) {
+				 std::string n;
+				 for (const char *p = i.param.what; *p; p++)
+					 n += std::isalnum((unsigned char)*p) ? *p : '_';
+				 return n;
+			 });
+
+TEST(OnlyTimingFaults, TakesWaitAndToneFaultsAlone)
+{
+	const struct {
+		std::vector<const char *> codes;
+		bool timing;
+	} rows[] = {
+	    {{}, false},
+	    {{"wait"}, true},
+	    {{"tone_length", "tone"}, true},
+	    {{"wait", "count"}, false},
+	    {{"tone_frequency"}, false},
+	};
+	for (const auto &row : rows) {
+		verify::CaseResult r;
+		std::string codes;
+		for (const char *c : row.codes) {
+			r.faults.push_back({c, ""});
+			codes += std::string(c) + " ";
+		}
+		EXPECT_EQ(verify::only_timing_faults(r), row.timing) << codes;
+	}
+}
+
+} // namespace
