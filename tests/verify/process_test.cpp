@@ -1,0 +1,159 @@
+/* Starting a process as the emulator harnesses do (emu/common). */
+#include <csignal>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Row {
+	const char *what;
+	std::vector<std::string> argv;
+	std::vector<std::string> env;
+	int timeout;
+	bool started, timed_out;
+	int exit_status, signal;
+	const char *log;   /* what it wrote, or nullptr */
+	const char *error; /* how the error starts, or nullptr */
+};
+
+const Row rows[] = {
+    {"its exit status", {"sh", "-c", "exit 3"}, {}, 20, true, false, 3, 0, "", nullptr},
+    {"stdout and stderr to the log",
+     {"sh", "-c", "echo out; echo err >&2"},
+     {},
+     20,
+     true,
+     false,
+     0,
+     0,
+     "out\nerr\n",
+     nullptr},
+    {"stdin at its end at once",
+     {"sh", "-c", "read x; echo \"[$x] $?\""},
+     {},
+     20,
+     true,
+     false,
+     0,
+     0,
+     "[] 1\n",
+     nullptr},
+    {"the environment and more",
+     {"sh", "-c", "echo $PIT_A $PIT_B"},
+     {"PIT_A=one", "PIT_B=two"},
+     20,
+     true,
+     false,
+     0,
+     0,
+     "one two\n",
+     nullptr},
+    {"an argument with spaces, no shell",
+     {"printf", "%s|", "a b", "$HOME"},
+     {},
+     20,
+     true,
+     false,
+     0,
+     0,
+     "a b|$HOME|",
+     nullptr},
+    {"a program not on PATH",
+     {"no-such-program-of-pitdemo"},
+     {},
+     20,
+     false,
+     false,
+     -1,
+     0,
+     nullptr,
+     "could not start no-such-program-of-pitdemo"},
+    {"a file that cannot run",
+     {"/dev/null"},
+     {},
+     20,
+     false,
+     false,
+     -1,
+     0,
+     nullptr,
+     "could not start /dev/null"},
+    {"ended by a signal",
+     {"sh", "-c", "kill -TERM $$"},
+     {},
+     20,
+     true,
+     false,
+     -1,
+     SIGTERM,
+     "",
+     nullptr},
+    {"killed at the time limit",
+     {"sleep", "30"},
+     {},
+     1,
+     true,
+     true,
+     -1,
+     SIGKILL,
+     "",
+     "sleep did not end within 1 s"},
+};
+
+void PrintTo(const Row &r, std::ostream *o)
+{
+	*o << r.what;
+}
+
+class RunProcess : public testing::TestWithParam<Row>
+{
+};
+
+TEST_P(RunProcess, ReportsHowItWent)
+{
+	const Row &w = GetParam();
+	fs::path log = testing::TempDir() + "process_test_" + std::to_string(getpid()) + ".log";
+	emu::ProcessRun r = emu::run_process(w.argv, w.env, log, w.timeout);
+
+	EXPECT_EQ(r.started, w.started) << r.error;
+	EXPECT_EQ(r.timed_out, w.timed_out) << r.error;
+	EXPECT_EQ(r.exit_status, w.exit_status) << r.error;
+	EXPECT_EQ(r.signal, w.signal) << r.error;
+	if (w.log) {
+		EXPECT_EQ(emu::slurp(log), w.log);
+	}
+	if (w.error) {
+		EXPECT_EQ(r.error.rfind(w.error, 0), 0u) << r.error;
+	} else {
+		EXPECT_EQ(r.error, "");
+	}
+	fs::remove(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Processes, RunProcess, testing::ValuesIn(rows),
+			 [](const testing::TestParamInfo<Row> &i) {
+				 std::string n;
+				 for (const char *p = i.param.what; *p; p++)
+					 n += std::isalnum((unsigned char)*p) ? *p : '_';
+				 return n;
+			 });
+
+TEST(MakeTempDir, MakesANewFolderEachTime)
+{
+	fs::path a, b;
+	std::string error;
+
+	ASSERT_TRUE(emu::make_temp_dir("process-test", a, error)) << error;
+	ASSERT_TRUE(emu::make_temp_dir("process-test", b, error)) << error;
+	EXPECT_NE(a, b);
+	EXPECT_TRUE(fs::is_directory(a));
+	EXPECT_EQ(a.filename().string().rfind("process-test.", 0), 0u) << a;
+	fs::remove_all(a);
+	fs::remove_all(b);
+}
+
+} // namespace
