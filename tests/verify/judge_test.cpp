@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "judge.h"
+#include "test_name.h"
 
 namespace {
 
@@ -298,10 +299,7 @@ TEST_P(JudgeQemu, TellsEachFaultByItsCode)
 
 INSTANTIATE_TEST_SUITE_P(Runs, JudgeQemu, testing::ValuesIn(rows),
 			 [](const testing::TestParamInfo<Row> &i) {
-				 std::string n;
-				 for (const char *p = i.param.what; *p; p++)
-					 n += std::isalnum((unsigned char)*p) ? *p : '_';
-				 return n;
+				 return test_name(i.param.what);
 			 });
 
 TEST(JudgeDosbox, WantsThreeWellFormedLinesAndStatusZero)

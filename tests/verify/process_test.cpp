@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "process.h"
+#include "test_name.h"
 
 namespace {
 
@@ -136,10 +137,7 @@ TEST_P(RunProcess, ReportsHowItWent)
 
 INSTANTIATE_TEST_SUITE_P(Processes, RunProcess, testing::ValuesIn(rows),
 			 [](const testing::TestParamInfo<Row> &i) {
-				 std::string n;
-				 for (const char *p = i.param.what; *p; p++)
-					 n += std::isalnum((unsigned char)*p) ? *p : '_';
-				 return n;
+				 return test_name(i.param.what);
 			 });
 
 TEST(MakeTempDir, MakesANewFolderEachTime)

@@ -4,6 +4,7 @@
  */
 #include <gtest/gtest.h>
 
+#include "test_name.h"
 #include "verify.h"
 
 namespace {
@@ -46,10 +47,7 @@ TEST_P(HostStalled, ReadsTheRunsFigures)
 
 INSTANTIATE_TEST_SUITE_P(Runs, HostStalled, testing::ValuesIn(stalls),
 			 [](const testing::TestParamInfo<Stall> &i) {
-				 std::string n;
-				 for (const char *p = i.param.what; *p; p++)
-					 n += std::isalnum((unsigned char)*p) ? *p : '_';
-				 return n;
+				 return test_name(i.param.what);
 			 });
 
 TEST(OnlyTimingFaults, TakesWaitAndToneFaultsAlone)

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "qemu.h"
+#include "test_name.h"
 
 namespace {
 
@@ -108,10 +109,7 @@ void PrintTo(const Row &r, std::ostream *o)
 
 INSTANTIATE_TEST_SUITE_P(Logs, ReadTrace, testing::ValuesIn(rows),
 			 [](const testing::TestParamInfo<Row> &i) {
-				 std::string n;
-				 for (const char *p = i.param.what; *p; p++)
-					 n += std::isalnum((unsigned char)*p) ? *p : '_';
-				 return n;
+				 return test_name(i.param.what);
 			 });
 
 } // namespace
