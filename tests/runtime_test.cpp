@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "../runtime/rt.h"
 #include "pc.h"
@@ -45,8 +46,9 @@ TEST(Itoa, OtherRadixes)
 	EXPECT_STREQ(rt::itoa(7, buf, 1), "");
 }
 
-/* printf on the simulated PC's standard output. */
-std::string printed(bool console, const std::function<void()> &fn, size_t *writes = nullptr)
+/* printf on the simulated PC's standard output; sizes gets each write's length. */
+std::string printed(bool console, const std::function<void()> &fn,
+		    std::vector<size_t> *sizes = nullptr)
 {
 	sim::Config c;
 	c.console = console;
@@ -56,8 +58,9 @@ std::string printed(bool console, const std::function<void()> &fn, size_t *write
 		fn();
 		rt::finish(0);
 	});
-	if (writes)
-		*writes = pc.writes().size();
+	if (sizes)
+		for (const sim::StdoutWrite &w : pc.writes())
+			sizes->push_back(w.bytes.size());
 	return pc.output();
 }
 
@@ -77,29 +80,21 @@ TEST(Stdout, LfLeavesAsCrLfAndNothingElseChanges)
 
 TEST(Stdout, ConsoleWritesEachPrintFileWaitsForFullOrExit)
 {
-	size_t writes;
 	auto three = [] {
 		for (int i = 0; i < 3; i++)
 			rt::printf("line %s\n", "x");
 	};
-	EXPECT_EQ(printed(true, three, &writes), "line x\r\nline x\r\nline x\r\n");
-	EXPECT_EQ(writes, 3u);
-	EXPECT_EQ(printed(false, three, &writes), "line x\r\nline x\r\nline x\r\n");
-	EXPECT_EQ(writes, 1u);
+	std::vector<size_t> console, file, full;
+	EXPECT_EQ(printed(true, three, &console), "line x\r\nline x\r\nline x\r\n");
+	EXPECT_EQ(console, (std::vector<size_t>{8, 8, 8}));
+	EXPECT_EQ(printed(false, three, &file), "line x\r\nline x\r\nline x\r\n");
+	EXPECT_EQ(file, (std::vector<size_t>{24}));
 
 	/* 300 LFs are 600 bytes: one full buffer, then the rest at exit */
 	std::string lfs(300, '\n');
-	sim::Config c;
-	c.console = false;
-	sim::Pc pc(c);
-	pc.call([&] {
-		rt::start();
-		rt::printf("%s", lfs.c_str());
-		rt::finish(0);
-	});
-	ASSERT_EQ(pc.writes().size(), 2u);
-	EXPECT_EQ(pc.writes()[0].bytes.size(), 512u);
-	EXPECT_EQ(pc.writes()[1].bytes.size(), 88u);
+	printed(
+	    false, [&] { rt::printf("%s", lfs.c_str()); }, &full);
+	EXPECT_EQ(full, (std::vector<size_t>{512, 88}));
 }
 
 TEST(Stdout, PrintfReportsAFailedWrite)
