@@ -36,13 +36,6 @@ private:
 struct EndedByCtrlC {
 };
 
-std::string hex(unsigned v)
-{
-	char s[8];
-	std::snprintf(s, sizeof(s), "0x%02X", v);
-	return s;
-}
-
 } // namespace
 
 Pc *current()

@@ -24,19 +24,12 @@ constexpr unsigned ACCESS_LATCH = 0;
 constexpr unsigned ACCESS_LSB = 1;
 constexpr unsigned ACCESS_MSB = 2;
 
-std::string hex_byte(uint8_t value)
-{
-	char buf[8];
-	std::snprintf(buf, sizeof(buf), "0x%02X", static_cast<unsigned>(value));
-	return buf;
-}
-
 // Refuse what we do not emulate before any state changes.
 void check_supported(int counter, uint8_t control_word)
 {
 	const unsigned mode = (control_word >> 1) & 7;
 	const std::string where =
-	    "8254 counter " + std::to_string(counter) + ": control word " + hex_byte(control_word);
+	    "8254 counter " + std::to_string(counter) + ": control word " + hex(control_word);
 
 	if ((mode & 3) < 2)
 		throw ModelError(where + " selects mode " + std::to_string(mode) +
@@ -351,6 +344,13 @@ void Pit8254::Counter::advance(uint64_t pulses)
 			pulses--;
 		}
 	}
+}
+
+std::string hex(unsigned value)
+{
+	char buf[16];
+	std::snprintf(buf, sizeof(buf), "0x%02X", value);
+	return buf;
 }
 
 } // namespace sim

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
 namespace sim {
 
@@ -19,6 +20,9 @@ class ModelError : public std::runtime_error
 public:
 	using std::runtime_error::runtime_error;
 };
+
+// A byte or port number as the messages show it: 0x43.
+std::string hex(unsigned value);
 
 class Pit8254
 {
