@@ -1,7 +1,6 @@
 #include "pc.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "../runtime/rt.h"
 
