@@ -27,6 +27,38 @@ struct Figure {
 	std::string unit;
 };
 
+/* One thing the program did, on the trace's clock. */
+struct Event {
+	int64_t us;	     /* from the program's start */
+	std::string kind;    /* "port", "dos" or "mark" */
+	int port = -1;	     /* for "port" */
+	int value = -1;	     /* the byte written or read, for "port" */
+	bool write = false;  /* for "port" */
+	int64_t us_end = -1; /* for "dos": when DOS returned */
+	std::string bytes;   /* for "dos" AH=40h: the bytes handed to DOS */
+	std::string meaning; /* in words */
+};
+
+/* The wait's reads of counter 0, summarised. */
+struct Polls {
+	int64_t count = 0, first_us = -1, last_us = -1, longest_gap_us = 0;
+	int64_t bucket_us = 0;	      /* width of one bucket */
+	std::vector<int64_t> buckets; /* polls per bucket from first_us */
+};
+
+/* When the run's phases began; -1 where one did not happen. */
+struct Marks {
+	int64_t start_us = 0, tone_on_us = -1, report_end_us = -1, tone_off_us = -1,
+		exit_us = -1;
+};
+
+/* One run of a case; a case whose timing the host spoiled runs again. */
+struct Attempt {
+	double seconds = 0;
+	std::string outcome; /* "holds", "fails" or "could_not_judge" */
+	std::string reason;  /* why it was run again; empty for the last */
+};
+
 struct CaseResult {
 	std::string name;
 	std::string emulator;
@@ -37,6 +69,11 @@ struct CaseResult {
 	std::vector<std::string> lines;	   /* the output, in UTF-8 */
 	std::string output;		   /* its bytes */
 	std::vector<std::string> timeline; /* the program's port accesses and DOS calls */
+	std::vector<Event> events;	   /* the same, structured */
+	Polls polls;
+	Marks marks;
+	std::string dir; /* where the case's files are */
+	std::vector<Attempt> attempts;
 	std::vector<int> status;	   /* status bytes read from counters 0-2 */
 	std::vector<Figure> figures;
 	std::vector<Fault> faults;
