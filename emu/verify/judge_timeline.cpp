@@ -217,6 +217,8 @@ void build_timeline(const Run &run)
 	size_t d = 0;
 
 	r.events.clear();
+	r.marks = Marks{};
+	add_mark(r.events, r.marks.start_us, "start");
 	for (size_t i = 0; i <= p.size(); i++) {
 		for (; d < run.tr.dos.size() && run.tr.dos[d].before == i; d++) {
 			const emu::DosCall &c = run.tr.dos[d];
@@ -249,12 +251,10 @@ void build_timeline(const Run &run)
 	}
 	r.polls = summarise(polls);
 
-	r.marks = Marks{};
 	r.marks.tone_on_us = run.on ? run.on->us : -1;
 	r.marks.report_end_us = run.want.empty() ? -1 : run.report_end;
 	r.marks.tone_off_us = run.off ? run.off->us : -1;
 	r.marks.exit_us = run.tr.end == emu::End::exit ? run.tr.us_end : -1;
-	add_mark(r.events, r.marks.start_us, "start");
 	add_mark(r.events, r.marks.tone_on_us, "tone on");
 	add_mark(r.events, r.marks.report_end_us, "report end");
 	add_mark(r.events, r.marks.tone_off_us, "tone off");
