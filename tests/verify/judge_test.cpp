@@ -303,27 +303,27 @@ const Row rows[] = {
 	     s.mode3 = true;
      },
      nullptr},
-    {"counter 0 fast, the wait timed on another clock, polls 5 ms apart",
+    {"counter 0 fast, a wait on another clock, polls 5 ms apart",
      [](Script &s) {
 	     s.counter0_count = 1193;
 	     s.wait_by_clock = true;
 	     s.poll_us = 5000;
      },
      nullptr},
-    {"counter 0 at 1193, the wait takes each reload as 65536",
+    {"counter 0 at 1193, reloads taken as 65536",
      [](Script &s) {
 	     s.counter0_count = 1193;
 	     s.reload_as_65536 = true;
      },
      "wait"},
-    {"counter 0 at 1704 in mode 3, the wait takes each reload as 65536",
+    {"counter 0 at 1704 in mode 3, reloads taken as 65536",
      [](Script &s) {
 	     s.counter0_count = 1704;
 	     s.mode3 = true;
 	     s.reload_as_65536 = true;
      },
      "wait"},
-    {"counter 0 fast, a wait 1.5 ms too long by another clock",
+    {"counter 0 fast, a wait 1.5 ms long by another clock",
      [](Script &s) {
 	     s.counter0_count = 1704;
 	     s.mode3 = true;
