@@ -275,7 +275,7 @@ CaseResult judge_dosbox(const emu::DosboxRun &run)
 			continue;
 		}
 		r.status.push_back((int)v);
-		if (n == 2 && (v & 0x3f) != 0x36)
+		if (n == 2 && !status_shows_tone_mode(v))
 			r.faults.push_back(
 			    {"counter2_status", "counter 2's status " + hex(v) +
 						    " does not show mode 3, low byte then high "

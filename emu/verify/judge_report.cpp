@@ -138,7 +138,7 @@ bool judge_report(Run &run)
 	}
 	if (run.lost)
 		return false;
-	if ((run.r.status[2] & 0x3f) != 0x36)
+	if (!status_shows_tone_mode(run.r.status[2]))
 		run.fault("counter2_status", "counter 2's status " +
 						 hex((unsigned)run.r.status[2]) +
 						 " does not show mode 3, low byte then high byte, "

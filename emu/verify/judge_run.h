@@ -55,6 +55,9 @@ struct Run {
 std::string describe(const emu::PortAccess &a);
 /* A counter-latch or read-back command for counter 0 alone, or a read of it. */
 bool reads_counter0(const emu::PortAccess &a);
+/* A status byte that shows counter 2 as the tone needs it: low then high
+ * byte, mode 3, binary (110110 in its low six bits). */
+bool status_shows_tone_mode(unsigned status);
 /* Standard output split after each LF, and as UTF-8 lines without ends. */
 std::vector<std::string> split_lines(const std::string &out);
 std::vector<std::string> utf8_lines(const std::string &out);

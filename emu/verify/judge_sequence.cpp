@@ -38,8 +38,14 @@ bool reads_counter0(const emu::PortAccess &a)
 		return false;
 	if ((a.value & (PM_SEL_READBACK | PM_ACCESS_MASK)) == (PM_SEL_COUNTER(0) | PM_ACCESS_LATCH))
 		return true;
+	const unsigned counters = PM_RB_COUNTER(0) | PM_RB_COUNTER(1) | PM_RB_COUNTER(2);
 	return (a.value & PM_SEL_READBACK) == PM_SEL_READBACK &&
-	       (a.value & 0x0e) == PM_RB_COUNTER(0);
+	       (a.value & counters) == PM_RB_COUNTER(0);
+}
+
+bool status_shows_tone_mode(unsigned status)
+{
+	return (status & (PM_ACCESS_MASK | PM_MODE_MASK | PM_BCD)) == (PM_ACCESS_WORD | PM_MODE3);
 }
 
 const emu::PortAccess *Run::expect(uint16_t port, bool write, const std::string &what)

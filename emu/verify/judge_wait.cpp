@@ -134,7 +134,8 @@ bool judge_wait(Run &run)
 	run.figure("tone_ms_trace_clock", (run.off->us - run.on->us) / 1000.0, "ms");
 	/* counter 0 left fast: its reload is the case's, which the program
 	 * cannot know; only the trace's clock tells whether the wait is right */
-	time_by_counts(run, (run.r.status[0] >> 1) & 3, run.c.counter0_count == 0);
+	/* mode bits 110 and 111 are modes 2 and 3 */
+	time_by_counts(run, ((run.r.status[0] & PM_MODE_MASK) >> 1) & 3, run.c.counter0_count == 0);
 	if (std::fabs(wait_clock - 4000) > 1 && !run.r.has("wait"))
 		run.fault("wait", "from the end of the report to the switch-off " +
 				      fixed(wait_clock, 3) +
