@@ -215,6 +215,10 @@ CaseResult judge_qemu(const emu::QemuCase &c, const emu::QemuRun &run, const emu
 	r.seconds = run.seconds;
 	r.wav = run.wav.string();
 	r.ran = run.ran || tr.end != emu::End::none;
+	const bool same_output = r.output == run.console;
+	if (c.writes != emu::QemuCase::Writes::short_by_one)
+		r.lines = utf8_lines(run.console);
+	r.output = run.console;
 	if (tr.end != emu::End::exit)
 		return r;
 	if (run.qemu_status != ((tr.code << 1 | 1) & 0xff))
@@ -222,12 +226,9 @@ CaseResult judge_qemu(const emu::QemuCase &c, const emu::QemuRun &run, const emu
 					       std::to_string(run.qemu_status) +
 					       ", not the debug-exit status for return code " +
 					       std::to_string(tr.code)});
-	if (r.output != run.console)
+	if (!same_output)
 		r.faults.push_back(
 		    {"run", "the debug console and the trace disagree on standard output"});
-	if (c.writes != emu::QemuCase::Writes::short_by_one)
-		r.lines = utf8_lines(run.console);
-	r.output = run.console;
 	if (const Figure *on = r.figure("tone_ms_trace_clock"))
 		judge_sound(sound, on->value, r);
 	return r;
