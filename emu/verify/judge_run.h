@@ -28,7 +28,6 @@ struct Run {
 
 	/* indices into p, found phase by phase; npos where not (yet) found */
 	static constexpr size_t npos = (size_t)-1;
-	size_t startup_end = 0;			/* the first access that is not start-up's */
 	size_t on_at = npos;			/* counter 2's control word */
 	size_t next = 0;			/* the next access the sequence expects */
 	size_t read_at[3] = {npos, npos, npos}; /* the status reads */

@@ -103,7 +103,6 @@ bool judge_startup(Run &run)
 
 	while (i < p.size() && reads_counter0(p[i]))
 		i++;
-	run.startup_end = i;
 	if (i < p.size() && is_control_of_counter2(p[i]) && p[i].value != counter2_control) {
 		run.fault("control_word",
 			  "counter 2 was programmed with control word " + hex(p[i].value) +

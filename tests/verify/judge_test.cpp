@@ -643,7 +643,13 @@ TEST(JudgeDosbox, WantsThreeWellFormedLinesAndStatusZero)
 	run.exit_status = 0;
 	run.seconds = 4.5;
 	run.output = expected_line(0, 0xb6) + expected_line(1, 0x94) + expected_line(2, 0x36);
-	EXPECT_TRUE(verify::judge_dosbox(run).ok());
+	verify::CaseResult sound = verify::judge_dosbox(run);
+	EXPECT_TRUE(sound.ok());
+	/* no trace of its own: nothing on the timeline, no phase marked */
+	EXPECT_TRUE(sound.events.empty());
+	EXPECT_EQ(sound.polls.count, 0);
+	EXPECT_EQ(sound.marks.start_us, -1);
+	EXPECT_EQ(sound.marks.exit_us, -1);
 
 	emu::DosboxRun mode2 = run;
 	mode2.output = expected_line(0, 0xb6) + expected_line(1, 0x94) + expected_line(2, 0x34);
