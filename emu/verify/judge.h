@@ -67,7 +67,7 @@ struct CaseResult {
 	int exit_status = -1;
 	std::vector<std::string> lines;	   /* the output, in UTF-8 */
 	std::string output;		   /* its bytes */
-	std::vector<std::string> timeline; /* the program's port accesses and DOS calls */
+	std::vector<std::string> timeline; /* the events as lines of text */
 	std::vector<Event> events;	   /* the same, structured */
 	Polls polls;
 	Marks marks;
