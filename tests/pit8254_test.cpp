@@ -108,6 +108,11 @@ struct SequenceCase {
 	std::string out;
 };
 
+void PrintTo(const SequenceCase &c, std::ostream *o)
+{
+	*o << "control word 0x" << hex(c.control_word) << ", count " << c.count;
+}
+
 class CountingSequence : public testing::TestWithParam<SequenceCase>
 {
 };
@@ -141,6 +146,11 @@ struct HalfPeriodCase {
 	uint64_t high;
 	uint64_t low;
 };
+
+void PrintTo(const HalfPeriodCase &c, std::ostream *o)
+{
+	*o << "control word 0x" << hex(c.control_word) << ", count " << c.count;
+}
 
 class OutWaveform : public testing::TestWithParam<HalfPeriodCase>
 {
@@ -190,6 +200,11 @@ struct LoadCase {
 	uint16_t ce;
 };
 
+void PrintTo(const LoadCase &c, std::ostream *o)
+{
+	*o << "control word 0x" << hex(c.control_word) << ", " << c.bytes.size() << " count bytes";
+}
+
 class CountLoading : public testing::TestWithParam<LoadCase>
 {
 };
@@ -231,6 +246,12 @@ struct RewriteCase {
 	std::vector<uint16_t> ce;
 	std::string null_count;
 };
+
+void PrintTo(const RewriteCase &c, std::ostream *o)
+{
+	*o << "control word 0x" << hex(c.control_word) << ", count " << c.first << ", then "
+	   << c.second << " after " << c.pulses << " pulses";
+}
 
 class CountRewrite : public testing::TestWithParam<RewriteCase>
 {
@@ -302,6 +323,11 @@ struct ReadBackCase {
 	uint8_t second;
 	uint16_t count;
 };
+
+void PrintTo(const ReadBackCase &c, std::ostream *o)
+{
+	*o << "commands 0x" << hex(c.first) << " then 0x" << hex(c.second) << ", count " << c.count;
+}
 
 class ReadBack : public testing::TestWithParam<ReadBackCase>
 {
@@ -393,6 +419,11 @@ struct GateCase {
 	uint64_t low;
 };
 
+void PrintTo(const GateCase &c, std::ostream *o)
+{
+	*o << "control word 0x" << hex(c.control_word) << ", count " << c.count;
+}
+
 class Gate : public testing::TestWithParam<GateCase>
 {
 };
@@ -470,6 +501,11 @@ struct SkipCase {
 	uint8_t control_word;
 	uint32_t count;
 };
+
+void PrintTo(const SkipCase &c, std::ostream *o)
+{
+	*o << "control word 0x" << hex(c.control_word) << ", count " << c.count;
+}
 
 class ClockInBulk : public testing::TestWithParam<SkipCase>
 {

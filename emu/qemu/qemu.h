@@ -19,6 +19,15 @@ struct QemuCase {
 	bool console = true;	     /* 4400h on handle 1: console, or a file */
 	bool counter0_mode3 = false; /* set counter 0 as an IBM BIOS does */
 	enum class Writes { normal, fail, short_by_one } writes = Writes::normal;
+	/* Counter 0's count, set by the stand-in before the program starts, in
+	 * the mode above; 0: the BIOS's 65536. The BIOS's IRQ 0 handler stays
+	 * in place and runs on every interrupt, as a crashed game leaves it. */
+	uint32_t counter0_count = 0;
+	/* Port B's bits 0 and 1 already set when the program starts. */
+	bool portb_on = false;
+	/* Every INT 21h returns with the upper halves of EAX, EBX, ECX, EDX,
+	 * ESI, EDI and EBP changed (DOS is 16-bit code and keeps none of them). */
+	bool dos_clobbers_high = false;
 };
 
 struct QemuOptions {
@@ -61,6 +70,9 @@ struct ProgramTrace {
 	uint16_t unsupported_ax = 0; /* for End::unsupported */
 	uint8_t standin_error = 0;   /* for End::standin_failed */
 	int64_t us_end = 0;
+	/* the stand-in's default INT 23h handler found the registers, flags or
+	 * stack not as DOS gave them to the program's handler */
+	bool int23_changed_state = false;
 };
 
 struct QemuRun {

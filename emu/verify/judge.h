@@ -48,8 +48,7 @@ struct Polls {
 
 /* When the run's phases began; -1 where one did not happen. */
 struct Marks {
-	int64_t start_us = 0, tone_on_us = -1, report_end_us = -1, tone_off_us = -1,
-		exit_us = -1;
+	int64_t start_us = 0, tone_on_us = -1, report_end_us = -1, tone_off_us = -1, exit_us = -1;
 };
 
 /* One run of a case; a case whose timing the host spoiled runs again. */
@@ -68,13 +67,13 @@ struct CaseResult {
 	int exit_status = -1;
 	std::vector<std::string> lines;	   /* the output, in UTF-8 */
 	std::string output;		   /* its bytes */
-	std::vector<std::string> timeline; /* the program's port accesses and DOS calls */
-	std::vector<Event> events;	   /* the same, structured */
+	std::vector<std::string> timeline; /* the events as lines of text */
+	std::vector<Event> events; /* port accesses but the wait's polls, DOS calls, marks */
 	Polls polls;
 	Marks marks;
 	std::string dir; /* where the case's files are */
 	std::vector<Attempt> attempts;
-	std::vector<int> status;	   /* status bytes read from counters 0-2 */
+	std::vector<int> status; /* status bytes read from counters 0-2 */
 	std::vector<Figure> figures;
 	std::vector<Fault> faults;
 	std::string wav;
@@ -97,6 +96,11 @@ std::string expected_line(int counter, uint8_t status);
 std::string hex(unsigned v, int digits = 2);
 std::string fixed(double v, int decimals);
 
+/* One run from its trace alone (port accesses with times, DOS calls and
+ * what they wrote), in the setting of `c`: what a simulated PC also gives.
+ * The emulator, time and sound are the caller's to fill and judge. */
+CaseResult judge_trace(const emu::QemuCase &c, const emu::ProgramTrace &trace);
+/* A run on QEMU: its trace, and QEMU's status, debug console and sound. */
 CaseResult judge_qemu(const emu::QemuCase &c, const emu::QemuRun &run, const emu::Sound &sound);
 CaseResult judge_dosbox(const emu::DosboxRun &run);
 

@@ -3,6 +3,7 @@
  * the same with one thing changed. Each change a program may make must
  * pass; each fault must be told by its own code.
  */
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -37,9 +38,14 @@ struct Script {
 	uint8_t exit_code = 0;
 	uint16_t unsupported = 0;
 	double tone_hz = 850.45;
-	uint8_t startup_size = 1;  /* bytes of start-up's read of counter 0 */
-	bool short_writes = false; /* the stand-in takes all but each write's last byte */
-	int retries = 0;	   /* empty writes after each short one, retrying */
+	uint8_t startup_size = 1;     /* bytes of start-up's read of counter 0 */
+	bool short_writes = false;    /* the stand-in takes all but each write's last byte */
+	int retries = 0;	      /* empty writes after each short one, retrying */
+	uint32_t counter0_count = 0;  /* counter 0 left fast before the start; 0: 65536 */
+	bool reload_as_65536 = false; /* the wait takes every reload as 65536 clocks */
+	bool wait_by_clock = false;   /* the wait timed on another clock, polls spaced */
+	int64_t poll_us = 100;	      /* between two polls of counter 0 */
+	bool portb_on = false;	      /* port B's bits 0 and 1 set before the start */
 };
 
 class Trace
@@ -65,11 +71,12 @@ public:
 	/* counter 0 as QEMU runs it from the trace's clock */
 	unsigned count0() const
 	{
-		long clocks = (long)(us * 1.19318);
+		const long n = s_.counter0_count ? s_.counter0_count : 65536;
+		const long clocks = (long)(us * 1.19318);
 
 		if (s_.mode3)
-			return (65536 - 2 * (clocks % 32768)) & 0xffff;
-		return (65536 - clocks % 65536) & 0xffff;
+			return (n - 2 * (clocks % (n / 2))) & 0xffff;
+		return (n - clocks % n) & 0xffff;
 	}
 	unsigned latch0()
 	{
@@ -97,10 +104,48 @@ std::string line(int n, uint8_t status, bool cr)
 	return l;
 }
 
-verify::CaseResult judge(const Script &s)
+/* A made-up run on QEMU: its trace, the case it ran in, its sound. */
+struct Made {
+	emu::QemuCase c;
+	emu::QemuRun run;
+	emu::Sound sound;
+};
+
+/* The made-up program's wait, from the end of the report. */
+void wait(const Script &s, Trace &t)
 {
+	if (s.wait_by_clock) {
+		const int64_t end = t.us - 10 + (int64_t)(s.wait_ms * 1000);
+		while (t.us + s.poll_us + 6 <= end) {
+			t.us += s.poll_us;
+			t.latch0();
+		}
+		t.us = std::max(t.us, end);
+		return;
+	}
+	/* counts as positions before the reload, halved in mode 3 */
+	const long reload = s.counter0_count && !s.reload_as_65536 ? s.counter0_count : 65536;
+	const long period = reload >> s.mode3;
+	auto position = [&](unsigned c) { return (long)(c ? c : 65536) >> s.mode3; };
+	double clocks = 0, want = s.wait_ms * 1193.18;
+	unsigned last = t.latch0();
+	while (clocks < want) {
+		t.us += s.poll_us;
+		unsigned now = t.latch0();
+		long fell = position(last) - position(now);
+		clocks += fell < 0 ? fell + period : fell;
+		last = now;
+		if (s.wait_port)
+			t.port(false, s.wait_port, 0);
+	}
+}
+
+Made make(const Script &s)
+{
+	Made m;
 	Trace t(s);
 	const uint8_t status[3] = {(uint8_t)(s.mode3 ? 0xb6 : 0x34), 0x06, 0xb6};
+	const uint8_t port_b = s.port_b | (s.portb_on ? 0x03 : 0);
 	std::string lines;
 	auto write = [&](const std::string &l) {
 		t.dos(0x40, 0, 1, s.short_writes ? l.substr(0, l.size() - 1) : l);
@@ -127,8 +172,8 @@ verify::CaseResult judge(const Script &s)
 	t.port(true, 0x43, s.control);
 	t.port(true, 0x42, s.count_lo);
 	t.port(true, 0x42, s.count_hi);
-	t.port(false, 0x61, s.port_b);
-	t.port(true, 0x61, s.port_b | 3);
+	t.port(false, 0x61, port_b);
+	t.port(true, 0x61, port_b | 3);
 	int64_t on = t.us;
 	for (int n = 0; n < 3; n++) {
 		if (s.devinfo_late && n == 0)
@@ -145,19 +190,10 @@ verify::CaseResult judge(const Script &s)
 		write(lines);
 		lines.clear();
 	}
-	double clocks = 0, want = s.wait_ms * 1193.18;
-	unsigned last = t.latch0();
-	while (clocks < want) {
-		t.us += 100;
-		unsigned now = t.latch0();
-		clocks += ((last - now) & 0xffff) / (s.mode3 ? 2 : 1);
-		last = now;
-		if (s.wait_port)
-			t.port(false, s.wait_port, 0);
-	}
+	wait(s, t);
 	if (s.reread_port_b)
-		t.port(false, 0x61, s.port_b);
-	t.port(true, 0x61, s.port_b & s.off_mask);
+		t.port(false, 0x61, port_b);
+	t.port(true, 0x61, port_b & s.off_mask);
 	int64_t off = t.us;
 	if (!lines.empty())
 		write(lines);
@@ -170,19 +206,37 @@ verify::CaseResult judge(const Script &s)
 		t.run.trace.end = emu::End::exit;
 		t.run.trace.code = s.exit_code;
 	}
+	t.run.trace.us_end = t.us;
 	t.run.qemu_status = (s.exit_code << 1 | 1) & 0xff;
 	t.run.trace.started = true;
+	m.run = t.run;
 
-	emu::Sound sound;
-	sound.read = true;
+	m.sound.read = true;
 	double ms = (off - on) / 1000.0;
-	sound.tones.push_back({0, ms, s.tone_hz, (int)(ms * s.tone_hz / 1000)});
-	emu::QemuCase c;
-	c.console = s.console;
-	c.counter0_mode3 = s.mode3;
+	m.sound.tones.push_back({0, ms, s.tone_hz, (int)(ms * s.tone_hz / 1000)});
+	m.c.console = s.console;
+	m.c.counter0_mode3 = s.mode3;
+	m.c.counter0_count = s.counter0_count;
+	m.c.portb_on = s.portb_on;
 	if (s.short_writes)
-		c.writes = emu::QemuCase::Writes::short_by_one;
-	return verify::judge_qemu(c, t.run, sound);
+		m.c.writes = emu::QemuCase::Writes::short_by_one;
+	return m;
+}
+
+verify::CaseResult judge(const Script &s)
+{
+	Made m = make(s);
+	return verify::judge_qemu(m.c, m.run, m.sound);
+}
+
+/* The codes of a result's faults, one line each, for messages and comparisons. */
+std::string codes(const verify::CaseResult &r, bool with_text = true)
+{
+	std::string all;
+
+	for (const verify::Fault &f : r.faults)
+		all += "[" + f.code + "]" + (with_text ? " " + f.text : "") + "\n";
+	return all;
 }
 
 struct Row {
@@ -242,6 +296,69 @@ const Row rows[] = {
      "dos_call"},
     {"a tone 2 Hz high", [](Script &s) { s.tone_hz = 852.5; }, "tone_frequency"},
 
+    {"counter 0 left at 1193 in mode 2", [](Script &s) { s.counter0_count = 1193; }, nullptr},
+    {"counter 0 left at 1704 in mode 3",
+     [](Script &s) {
+	     s.counter0_count = 1704;
+	     s.mode3 = true;
+     },
+     nullptr},
+    {"counter 0 fast, a wait on another clock, polls 5 ms apart",
+     [](Script &s) {
+	     s.counter0_count = 1193;
+	     s.wait_by_clock = true;
+	     s.poll_us = 5000;
+     },
+     nullptr},
+    {"counter 0 at 1193, reloads taken as 65536",
+     [](Script &s) {
+	     s.counter0_count = 1193;
+	     s.reload_as_65536 = true;
+     },
+     "wait"},
+    {"counter 0 at 1704 in mode 3, reloads taken as 65536",
+     [](Script &s) {
+	     s.counter0_count = 1704;
+	     s.mode3 = true;
+	     s.reload_as_65536 = true;
+     },
+     "wait"},
+    {"counter 0 fast, a wait 1.5 ms long by another clock",
+     [](Script &s) {
+	     s.counter0_count = 1704;
+	     s.mode3 = true;
+	     s.wait_by_clock = true;
+	     s.wait_ms = 4001.5;
+     },
+     "wait"},
+    {"counter 0 as the BIOS left it, polls 50 ms apart",
+     [](Script &s) {
+	     s.wait_by_clock = true;
+	     s.poll_us = 50000;
+     },
+     "wait"},
+
+    {"port B already on, switched off with AND 0xFC", [](Script &s) { s.portb_on = true; },
+     nullptr},
+    {"port B already on, the switch-off clears bit 0 only",
+     [](Script &s) {
+	     s.portb_on = true;
+	     s.off_mask = 0xfe;
+     },
+     "port_b_value"},
+    {"port B already on, the switch-off clears bit 1 only",
+     [](Script &s) {
+	     s.portb_on = true;
+	     s.off_mask = 0xfd;
+     },
+     "port_b_value"},
+    {"port B already on, written back as read",
+     [](Script &s) {
+	     s.portb_on = true;
+	     s.off_mask = 0xff;
+     },
+     "port_b_value"},
+
     {"short writes, none tried again, exit status 1",
      [](Script &s) {
 	     s.short_writes = true;
@@ -287,18 +404,235 @@ TEST_P(JudgeQemu, TellsEachFaultByItsCode)
 	Script s;
 	GetParam().change(s);
 	verify::CaseResult r = judge(s);
-	std::string faults;
-	for (const verify::Fault &f : r.faults)
-		faults += "[" + f.code + "] " + f.text + "\n";
 
 	if (!GetParam().fault)
-		EXPECT_TRUE(r.ok()) << faults;
+		EXPECT_TRUE(r.ok()) << codes(r);
 	else
-		EXPECT_TRUE(r.has(GetParam().fault)) << faults;
+		EXPECT_TRUE(r.has(GetParam().fault)) << codes(r);
+}
+
+/* The bare trace, as a simulated PC gives it, is judged as QEMU's run is,
+ * less what only QEMU has: its status and console, and the sound. */
+TEST_P(JudgeQemu, BareTraceJudgedTheSame)
+{
+	Script s;
+	GetParam().change(s);
+	Made m = make(s);
+	verify::CaseResult qemu = verify::judge_qemu(m.c, m.run, m.sound);
+	verify::CaseResult bare = verify::judge_trace(m.c, m.run.trace);
+
+	for (const char *only_qemu : {"tone", "tone_frequency", "tone_length"})
+		qemu.faults.erase(
+		    std::remove_if(qemu.faults.begin(), qemu.faults.end(),
+				   [&](const verify::Fault &f) { return f.code == only_qemu; }),
+		    qemu.faults.end());
+	EXPECT_EQ(codes(bare, false), codes(qemu, false)) << codes(bare);
+	EXPECT_TRUE(bare.ran);
+	EXPECT_EQ(bare.figure("tone_hz"), nullptr);
+	EXPECT_EQ(bare.lines, qemu.lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, JudgeQemu, testing::ValuesIn(rows),
 			 [](const testing::TestParamInfo<Row> &i) {
+				 return test_name(i.param.what);
+			 });
+
+TEST(JudgeTrace, CtrlCRunTellsAChangedHandlerState)
+{
+	for (bool changed : {false, true}) {
+		Made m = make(Script{});
+		m.run.trace.end = emu::End::ctrl_c;
+		m.run.trace.int23_changed_state = changed;
+		verify::CaseResult r = verify::judge_trace(m.c, m.run.trace);
+
+		EXPECT_TRUE(r.has("exit_status")) << codes(r);
+		EXPECT_EQ(r.has("int23_state"), changed) << codes(r);
+	}
+}
+
+/* The record's timeline of a sound run: every access but the wait's polls,
+ * each DOS call, and the phases' marks, in time order. */
+TEST(Timeline, ShowsASoundRunInOrder)
+{
+	Script s;
+	Made m = make(s);
+	verify::CaseResult r = verify::judge_trace(m.c, m.run.trace);
+	ASSERT_TRUE(r.ok()) << codes(r);
+	const size_t sizes[3] = {expected_line(0, 0x34).size(), expected_line(1, 0x06).size(),
+				 expected_line(2, 0xb6).size()};
+	const std::vector<std::string> want = {
+	    "start",
+	    "INT 21h AH=44h AL=00h: device control, handle 1",
+	    "read-back: status of counter 0",
+	    "counter 0: status 0x34",
+	    "INT 21h AH=35h: get vector 23h",
+	    "INT 21h AH=25h: set vector 23h",
+	    "counter 2: low then high byte, mode 3",
+	    "counter 2: count low byte 0x7B",
+	    "counter 2: count high byte 0x05",
+	    "port B read 0x30: gate off, speaker off",
+	    "port B: gate on, speaker on",
+	    "tone on",
+	    "read-back: status of counter 0",
+	    "counter 0: status 0x34",
+	    "INT 21h AH=40h: " + std::to_string(sizes[0]) + " bytes",
+	    "read-back: status of counter 1",
+	    "counter 1: status 0x06",
+	    "INT 21h AH=40h: " + std::to_string(sizes[1]) + " bytes",
+	    "read-back: status of counter 2",
+	    "counter 2: status 0xB6",
+	    "INT 21h AH=40h: " + std::to_string(sizes[2]) + " bytes",
+	    "report end",
+	    "port B: gate off, speaker off",
+	    "tone off",
+	    "INT 21h AH=4Ch: exit with status 0",
+	    "exit",
+	};
+	std::vector<std::string> got;
+	for (const verify::Event &e : r.events)
+		got.push_back(e.meaning);
+	EXPECT_EQ(got, want);
+	for (size_t i = 1; i < r.events.size(); i++)
+		EXPECT_LE(r.events[i - 1].us, r.events[i].us) << r.events[i].meaning;
+
+	std::string lines;
+	for (const verify::Event &e : r.events)
+		if (e.kind == "dos")
+			lines += e.bytes;
+	EXPECT_EQ(lines, m.run.console);
+
+	const verify::Marks &k = r.marks;
+	EXPECT_EQ(k.start_us, 0);
+	EXPECT_LT(k.tone_on_us, k.report_end_us);
+	EXPECT_NEAR(k.tone_off_us - k.report_end_us, 4000000, 1000);
+	EXPECT_LT(k.tone_off_us, k.exit_us);
+}
+
+TEST(Timeline, SummarisesTheWaitsPolls)
+{
+	Script s;
+	Made m = make(s);
+	verify::CaseResult r = verify::judge_trace(m.c, m.run.trace);
+	int64_t reads = 0, first = -1, last = -1;
+
+	/* the reads of counter 0 after the three status reads, up to the switch-off */
+	int status_reads = 0;
+	for (const emu::PortAccess &a : m.run.trace.ports) {
+		if (a.write || a.port < 0x40 || a.port > 0x42)
+			continue;
+		if (++status_reads <= 4) /* start-up's and the report's three */
+			continue;
+		reads++;
+		last = a.us;
+		if (first < 0)
+			first = a.us;
+	}
+	const verify::Polls &p = r.polls;
+	EXPECT_EQ(p.count, reads);
+	EXPECT_EQ(p.first_us, first);
+	EXPECT_EQ(p.last_us, last);
+	/* a latch, its two reads, then the next poll: the gap is between polls */
+	EXPECT_EQ(p.longest_gap_us, s.poll_us + 4);
+	EXPECT_GE(p.buckets.size(), 190u);
+	EXPECT_LE(p.buckets.size(), 201u);
+	EXPECT_GE(p.bucket_us * (int64_t)p.buckets.size(), p.last_us - p.first_us + 1);
+	int64_t sum = 0;
+	for (int64_t b : p.buckets) {
+		EXPECT_GT(b, 0);
+		sum += b;
+	}
+	EXPECT_EQ(sum, p.count);
+}
+
+TEST(Timeline, ATraceWithoutPortsHasNoMarksButTheStart)
+{
+	emu::ProgramTrace tr;
+	tr.end = emu::End::none;
+	verify::CaseResult r = verify::judge_trace(emu::QemuCase{}, tr);
+
+	EXPECT_TRUE(r.has("run"));
+	EXPECT_EQ(r.polls.count, 0);
+	EXPECT_EQ(r.marks.tone_on_us, -1);
+	EXPECT_EQ(r.marks.report_end_us, -1);
+	EXPECT_EQ(r.marks.tone_off_us, -1);
+	EXPECT_EQ(r.marks.exit_us, -1);
+	ASSERT_EQ(r.events.size(), 1u);
+	EXPECT_EQ(r.events[0].meaning, "start");
+}
+
+/* What a port access means, as the 8254 and port B take it. */
+struct Meaning {
+	const char *what;
+	std::vector<emu::PortAccess> accesses; /* the last one's meaning is told */
+	const char *meaning;
+};
+
+emu::PortAccess w(uint16_t port, uint8_t value)
+{
+	return {0, port, value, true};
+}
+emu::PortAccess rd(uint16_t port, uint8_t value)
+{
+	return {0, port, value, false};
+}
+
+const Meaning meanings[] = {
+    {"counter 0 word access mode 2", {w(0x43, 0x34)}, "counter 0: low then high byte, mode 2"},
+    {"counter 2 word access mode 3", {w(0x43, 0xb6)}, "counter 2: low then high byte, mode 3"},
+    {"mode bits 111 are mode 3", {w(0x43, 0xbe)}, "counter 2: low then high byte, mode 3"},
+    {"low byte only mode 0 BCD", {w(0x43, 0x91)}, "counter 2: low byte only, mode 0, BCD"},
+    {"counter-latch command", {w(0x43, 0x00)}, "counter 0: latch count"},
+    {"read-back of a status", {w(0x43, 0xe2)}, "read-back: status of counter 0"},
+    {"read-back of a count", {w(0x43, 0xd2)}, "read-back: count of counter 0"},
+    {"read-back of all three", {w(0x43, 0xce)}, "read-back: count and status of counters 0, 1, 2"},
+    {"count high byte after the low",
+     {w(0x43, 0xb6), w(0x42, 0x7b), w(0x42, 0x05)},
+     "counter 2: count high byte 0x05"},
+    {"high byte only", {w(0x43, 0xa0), w(0x42, 0x05)}, "counter 2: count high byte 0x05"},
+    {"a latched count's low byte",
+     {w(0x43, 0x00), rd(0x40, 0x12)},
+     "counter 0: latched count low byte 0x12"},
+    {"a latched count's high byte",
+     {w(0x43, 0x00), rd(0x40, 0x12), rd(0x40, 0x34)},
+     "counter 0: latched count high byte 0x34"},
+    {"a read past the latch",
+     {w(0x43, 0x00), rd(0x40, 0x12), rd(0x40, 0x34), rd(0x40, 0x56)},
+     "counter 0: count low byte 0x56"},
+    {"a status byte", {w(0x43, 0xe2), rd(0x40, 0x34)}, "counter 0: status 0x34"},
+    {"status first, then the count",
+     {w(0x43, 0xc2), rd(0x40, 0x34), rd(0x40, 0x12)},
+     "counter 0: latched count low byte 0x12"},
+    {"port B written gate on speaker off", {w(0x61, 0x31)}, "port B: gate on, speaker off"},
+    {"port B read", {rd(0x61, 0x33)}, "port B read 0x33: gate on, speaker on"},
+    {"another port", {w(0x80, 0xc0)}, "write to port 0x80, not the timer's or port B"},
+};
+
+void PrintTo(const Meaning &m, std::ostream *o)
+{
+	*o << m.what;
+}
+
+class PortMeaning : public testing::TestWithParam<Meaning>
+{
+};
+
+TEST_P(PortMeaning, IsToldInWords)
+{
+	emu::ProgramTrace tr;
+	tr.ports = GetParam().accesses;
+	tr.end = emu::End::exit;
+	verify::CaseResult r = verify::judge_trace(emu::QemuCase{}, tr);
+	std::vector<std::string> ports;
+	for (const verify::Event &e : r.events)
+		if (e.kind == "port")
+			ports.push_back(e.meaning);
+
+	ASSERT_EQ(ports.size(), GetParam().accesses.size());
+	EXPECT_EQ(ports.back(), GetParam().meaning);
+}
+
+INSTANTIATE_TEST_SUITE_P(Accesses, PortMeaning, testing::ValuesIn(meanings),
+			 [](const testing::TestParamInfo<Meaning> &i) {
 				 return test_name(i.param.what);
 			 });
 
@@ -309,7 +643,13 @@ TEST(JudgeDosbox, WantsThreeWellFormedLinesAndStatusZero)
 	run.exit_status = 0;
 	run.seconds = 4.5;
 	run.output = expected_line(0, 0xb6) + expected_line(1, 0x94) + expected_line(2, 0x36);
-	EXPECT_TRUE(verify::judge_dosbox(run).ok());
+	verify::CaseResult sound = verify::judge_dosbox(run);
+	EXPECT_TRUE(sound.ok());
+	/* no trace of its own: nothing on the timeline, no phase marked */
+	EXPECT_TRUE(sound.events.empty());
+	EXPECT_EQ(sound.polls.count, 0);
+	EXPECT_EQ(sound.marks.start_us, -1);
+	EXPECT_EQ(sound.marks.exit_us, -1);
 
 	emu::DosboxRun mode2 = run;
 	mode2.output = expected_line(0, 0xb6) + expected_line(1, 0x94) + expected_line(2, 0x34);

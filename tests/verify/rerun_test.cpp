@@ -15,6 +15,11 @@ struct Stall {
 	bool stalled;
 };
 
+void PrintTo(const Stall &s, std::ostream *o)
+{
+	*o << s.what;
+}
+
 const Stall stalls[] = {
     {"counts and clock agree, polled often",
      {{"wait_ms_counter0", 4000, "ms"},

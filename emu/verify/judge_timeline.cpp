@@ -1,0 +1,268 @@
+/*
+ * The run in order for the record: each port access and DOS call with
+ * what it means, the wait's reads of counter 0 summarised, and when each
+ * phase began.
+ */
+#include <algorithm>
+
+#include "hw/pit.h"
+#include "judge_run.h"
+
+namespace verify {
+
+namespace {
+
+const int buckets_wanted = 200;
+
+std::string counters_selected(unsigned v)
+{
+	std::string s;
+
+	for (int n = 0; n < 3; n++)
+		if (v & PM_RB_COUNTER(n))
+			s += std::string(s.empty() ? "" : ", ") + (char)('0' + n);
+	return s.empty() ? "no counter" : (s.size() > 1 ? "counters " : "counter ") + s;
+}
+
+/* What the 8254 makes of a byte written to its command port. */
+std::string control_meaning(unsigned v)
+{
+	static const char *const access[] = {"latch count", "low byte only", "high byte only",
+					     "low then high byte"};
+	const unsigned sel = (v & PM_SEL_READBACK) >> 6;
+
+	if (sel == 3) {
+		const bool count = !(v & PM_RB_NO_COUNT), status = !(v & PM_RB_NO_STATUS);
+		return std::string("read-back: ") +
+		       (count && status ? "count and status"
+			: count		? "count"
+			: status	? "status"
+					: "nothing") +
+		       " of " + counters_selected(v);
+	}
+	const unsigned a = (v & PM_ACCESS_MASK) >> 4;
+	std::string s = "counter " + std::to_string(sel) + ": " + access[a];
+	if (a == 0)
+		return s;
+	unsigned mode = (v & PM_MODE_MASK) >> 1;
+	s += ", mode " + std::to_string(mode > 5 ? mode - 4 : mode);
+	return s + (v & PM_BCD ? ", BCD" : "");
+}
+
+std::string port_b_meaning(unsigned v)
+{
+	return std::string("gate ") + (v & PORTB_GATE2 ? "on" : "off") + ", speaker " +
+	       (v & PORTB_SPEAKER ? "on" : "off");
+}
+
+/* What each byte to or from a counter's port is, as the 8254 takes it. */
+class Counters
+{
+public:
+	/* Follows the 8254's state; the words only when `text` is asked for. */
+	std::string meaning(const emu::PortAccess &a, bool text)
+	{
+		if (a.port == PORT_PIT_MODE)
+			return command(a.value, text);
+		State &s = state_[a.port - PORT_PIT_COUNTER0];
+		std::string head = "counter " + std::to_string(a.port - PORT_PIT_COUNTER0) + ": ";
+		if (a.write) {
+			const char *which = byte(s, s.write_high);
+			return text ? head + "count " + which + " " + hex(a.value) : "";
+		}
+		if (s.status) {
+			s.status = false;
+			return text ? head + "status " + hex(a.value) : "";
+		}
+		const bool latched = s.latched;
+		const char *which = byte(s, s.read_high);
+		if (latched && (s.access != 3 || !s.read_high))
+			s.latched = false; /* the latch is read out */
+		return text ? head + (latched ? "latched count " : "count ") + which + " " +
+				  hex(a.value)
+			    : "";
+	}
+
+private:
+	struct State {
+		unsigned access = 3;
+		bool write_high = false, read_high = false, latched = false, status = false;
+	};
+
+	std::string command(unsigned v, bool text)
+	{
+		const unsigned sel = (v & PM_SEL_READBACK) >> 6;
+		if (sel == 3) {
+			for (int n = 0; n < 3; n++)
+				if (v & PM_RB_COUNTER(n)) {
+					state_[n].latched |= !(v & PM_RB_NO_COUNT);
+					state_[n].status |= !(v & PM_RB_NO_STATUS);
+				}
+		} else if ((v & PM_ACCESS_MASK) == PM_ACCESS_LATCH) {
+			state_[sel].latched = true;
+		} else {
+			state_[sel] = State{};
+			state_[sel].access = (v & PM_ACCESS_MASK) >> 4;
+		}
+		return text ? control_meaning(v) : "";
+	}
+	/* which byte of a count this access is; word access alternates */
+	static const char *byte(const State &s, bool &high)
+	{
+		const bool is_high = s.access == 2 || (s.access == 3 && high);
+		if (s.access == 3)
+			high = !high;
+		return is_high ? "high byte" : "low byte";
+	}
+
+	State state_[3];
+};
+
+std::string port_meaning(Counters &counters, const emu::PortAccess &a, bool text)
+{
+	if (a.port >= PORT_PIT_COUNTER0 && a.port <= PORT_PIT_MODE)
+		return counters.meaning(a, text);
+	if (!text)
+		return "";
+	if (a.port == PORT_PS2_CTRLB)
+		return a.write ? "port B: " + port_b_meaning(a.value)
+			       : "port B read " + hex(a.value) + ": " + port_b_meaning(a.value);
+	return std::string(a.write ? "write to" : "read of") + " port " +
+	       hex(a.port, a.port > 0xff ? 4 : 2) + ", not the timer's or port B";
+}
+
+std::string dos_meaning(const emu::DosCall &d)
+{
+	std::string s = "INT 21h AH=" + hex(d.ah).substr(2) + "h";
+
+	switch (d.ah) {
+	case 0x40:
+		return s + ": " + std::to_string(d.out.size()) + " bytes" +
+		       (d.bl == 1 ? "" : " to handle " + std::to_string(d.bl));
+	case 0x44:
+		return s + " AL=" + hex(d.al).substr(2) + "h: device control, handle " +
+		       std::to_string(d.bl);
+	case 0x35:
+		return s + ": get vector " + hex(d.al).substr(2) + "h";
+	case 0x25:
+		return s + ": set vector " + hex(d.al).substr(2) + "h";
+	case 0x4c:
+		return s + ": exit with status " + std::to_string(d.al);
+	default:
+		return s + " AL=" + hex(d.al).substr(2) + "h";
+	}
+}
+
+Polls summarise(const std::vector<int64_t> &at)
+{
+	Polls polls;
+
+	if (at.empty())
+		return polls;
+	polls.count = (int64_t)at.size();
+	polls.first_us = at.front();
+	polls.last_us = at.back();
+	for (size_t i = 1; i < at.size(); i++)
+		polls.longest_gap_us = std::max(polls.longest_gap_us, at[i] - at[i - 1]);
+	const int64_t span = polls.last_us - polls.first_us + 1;
+	polls.bucket_us = std::max<int64_t>(1, (span + buckets_wanted - 1) / buckets_wanted);
+	polls.buckets.assign((size_t)((span + polls.bucket_us - 1) / polls.bucket_us), 0);
+	for (int64_t us : at)
+		polls.buckets[(size_t)((us - polls.first_us) / polls.bucket_us)]++;
+	return polls;
+}
+
+void add_mark(std::vector<Event> &events, int64_t us, const char *what)
+{
+	if (us < 0)
+		return;
+	Event e;
+	e.us = us;
+	e.kind = "mark";
+	e.meaning = what;
+	events.push_back(e);
+}
+
+/* The same run as lines of text, as the record kept it before it had events. */
+std::vector<std::string> as_text(const CaseResult &r)
+{
+	std::vector<std::string> t;
+	auto at = [](int64_t us) { return fixed(us / 1000.0, 3) + " ms: "; };
+	bool polls_told = r.polls.count == 0;
+
+	for (const Event &e : r.events) {
+		if (!polls_told && e.us > r.polls.first_us) {
+			t.push_back(at(r.polls.first_us) + std::to_string(r.polls.count) +
+				    " reads of counter 0 by the wait, up to " +
+				    fixed(r.polls.last_us / 1000.0, 3) + " ms, at most " +
+				    std::to_string(r.polls.longest_gap_us) + " us apart");
+			polls_told = true;
+		}
+		t.push_back(at(e.us) + e.meaning);
+	}
+	return t;
+}
+
+} // namespace
+
+void build_timeline(const Run &run)
+{
+	CaseResult &r = run.r;
+	const std::vector<emu::PortAccess> &p = run.p;
+	/* the wait: from after the last status read to the switch-off */
+	const size_t wait_from = run.read_at[2] == Run::npos ? p.size() : run.read_at[2] + 1;
+	const size_t wait_to = run.off_at == Run::npos ? p.size() : run.off_at;
+	Counters counters;
+	std::vector<int64_t> polls;
+	size_t d = 0;
+
+	r.events.clear();
+	r.marks = Marks{};
+	add_mark(r.events, r.marks.start_us, "start");
+	for (size_t i = 0; i <= p.size(); i++) {
+		for (; d < run.tr.dos.size() && run.tr.dos[d].before == i; d++) {
+			const emu::DosCall &c = run.tr.dos[d];
+			Event e;
+			e.us = c.us_begin;
+			e.us_end = c.us_end;
+			e.kind = "dos";
+			e.bytes = c.ah == 0x40 ? c.out : "";
+			e.meaning = dos_meaning(c);
+			r.events.push_back(e);
+		}
+		if (i == p.size())
+			break;
+		const emu::PortAccess &a = p[i];
+		const bool poll = i >= wait_from && i < wait_to && reads_counter0(a);
+		std::string meaning = port_meaning(counters, a, !poll);
+		if (poll) {
+			if (!a.write)
+				polls.push_back(a.us);
+			continue;
+		}
+		Event e;
+		e.us = a.us;
+		e.kind = "port";
+		e.port = a.port;
+		e.value = a.value;
+		e.write = a.write;
+		e.meaning = meaning;
+		r.events.push_back(e);
+	}
+	r.polls = summarise(polls);
+
+	r.marks.tone_on_us = run.on ? run.on->us : -1;
+	r.marks.report_end_us = run.want.empty() ? -1 : run.report_end;
+	r.marks.tone_off_us = run.off ? run.off->us : -1;
+	r.marks.exit_us = run.tr.end == emu::End::exit ? run.tr.us_end : -1;
+	add_mark(r.events, r.marks.tone_on_us, "tone on");
+	add_mark(r.events, r.marks.report_end_us, "report end");
+	add_mark(r.events, r.marks.tone_off_us, "tone off");
+	add_mark(r.events, r.marks.exit_us, "exit");
+	/* marks after the accesses of their moment */
+	std::stable_sort(r.events.begin(), r.events.end(),
+			 [](const Event &a, const Event &b) { return a.us < b.us; });
+	r.timeline = as_text(r);
+}
+
+} // namespace verify
