@@ -19,11 +19,14 @@ namespace fs = std::filesystem;
 namespace {
 
 /* The run's outcome in words, and the status qemu-run exits with. */
-int tell_end(const emu::ProgramTrace &t, double seconds)
+int tell_end(const emu::ProgramTrace &t)
 {
 	switch (t.end) {
 	case emu::End::exit:
-		std::printf("exit status: %d (QEMU's PC, DOS stand-in, %.1f s)\n", t.code, seconds);
+		std::printf(
+		    "exit status: %d (QEMU's PC, DOS stand-in; the program ran %.3f s by the "
+		    "trace's clock)\n",
+		    t.code, t.us_end / 1e6);
 		return t.code;
 	case emu::End::ctrl_c: {
 		std::string changed;
@@ -119,7 +122,7 @@ int main(int argc, char **argv)
 		return 2;
 	}
 	std::fputs(emu::cp866_to_utf8(run.console).c_str(), stdout);
-	int status = tell_end(run.trace, run.seconds);
+	int status = tell_end(run.trace);
 
 	emu::Sound sound = emu::read_wav(run.wav);
 	if (!sound.read)
