@@ -3,6 +3,8 @@
 #define EMU_COMMAND_LINE_H
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
+#include <exception>
 #include <string>
 
 #include "com_file.h"
@@ -33,6 +35,20 @@ inline int parse_command_line(CLI::App &app, int argc, char **argv)
 		return status == 0 ? 0 : 2;
 	}
 	return -1;
+}
+
+/* A tool's main: whatever throws is told, and the status is 2 (the
+ * tool's folders are gone by then: the stack has unwound). */
+inline int guarded_main(const char *tool, int argc, char **argv, int (*body)(int, char **))
+{
+	try {
+		return body(argc, argv);
+	} catch (const std::exception &e) {
+		std::fprintf(stderr, "%s: %s\n", tool, e.what());
+	} catch (...) {
+		std::fprintf(stderr, "%s: failed\n", tool);
+	}
+	return 2;
 }
 
 } // namespace emu

@@ -9,11 +9,13 @@ namespace emu {
 namespace {
 
 /* One conversion state per call: iconv_t is not safe across threads. */
+const iconv_t no_converter = (iconv_t)-1; // NOLINT(performance-no-int-to-ptr): iconv's API
+
 struct Converter {
 	iconv_t cd = iconv_open("UTF-8", "CP866");
 	~Converter()
 	{
-		if (cd != (iconv_t)-1)
+		if (cd != no_converter)
 			iconv_close(cd);
 	}
 };
@@ -28,7 +30,7 @@ std::string cp866_to_utf8(std::string_view text)
 			folded += text[i];
 
 	Converter c;
-	if (c.cd == (iconv_t)-1)
+	if (c.cd == no_converter)
 		throw std::runtime_error("iconv has no CP866 (glibc's gconv modules missing?)");
 	/* every byte is a character in CP866: at most 3 bytes of UTF-8 each */
 	std::string out(folded.size() * 3, '\0');

@@ -11,7 +11,9 @@
 #include "dosbox.h"
 #include "interrupt.h"
 
-int main(int argc, char **argv)
+namespace {
+
+int run(int argc, char **argv)
 {
 	emu::DosboxOptions options;
 	std::string com;
@@ -60,4 +62,11 @@ int main(int argc, char **argv)
 	else
 		std::printf("exit status: %d (DOSBox)\n", run.exit_status);
 	return run.exit_status;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	return emu::guarded_main("dosbox-run", argc, argv, run);
 }

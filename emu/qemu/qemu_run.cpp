@@ -57,9 +57,7 @@ int tell_end(const emu::ProgramTrace &t)
 	return 2;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int run(int argc, char **argv)
 {
 	emu::QemuCase c;
 	emu::QemuOptions options;
@@ -138,4 +136,11 @@ int main(int argc, char **argv)
 		return 2;
 	}
 	return status;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	return emu::guarded_main("qemu-run", argc, argv, run);
 }
