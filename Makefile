@@ -1,5 +1,8 @@
 # Everything from a fresh Debian machine: `make run`, `make test`.
 BUILD := build
+DOSBOX_RUN := $(BUILD)/emu/dosbox/dosbox-run
+QEMU_RUN := $(BUILD)/emu/qemu/qemu-run
+COM := $(BUILD)/dos/PITDEMO.COM
 
 .PHONY: all build run test clean
 
@@ -7,19 +10,34 @@ all: build
 
 build:
 	@tools/install-deps build
+	@echo "configuring (cmake) and building (ninja) in $(BUILD)/ ..."
 	@cmake --preset default >/dev/null
 	@cmake --build --preset default
-	@ls -l $(BUILD)/dos/PITDEMO.COM | awk '{ print "PITDEMO.COM: " $$5 " bytes (goal: at most 1024)" }'
+	@ls -l $(COM) | awk '{ print "PITDEMO.COM: " $$5 " bytes (goal: at most 1024)" }'
 
-# With a display: DOSBox's window and speaker. Without one: the lines it printed.
+# With a display that answers: DOSBox's window and speaker. Without one
+# (or with a DISPLAY no X server answers): headless runs on DOSBox and
+# QEMU, each under a heading, the lines as the program printed them.
 run:
 	@tools/install-deps run
-	@$(MAKE) --no-print-directory build >/dev/null
-	@if [ -n "$$DISPLAY" ]; then \
-		$(BUILD)/emu/dosbox/dosbox-run --window $(BUILD)/dos/PITDEMO.COM; \
+	@$(MAKE) --no-print-directory build
+	@if [ -n "$$DISPLAY" ] && timeout 5 xdpyinfo >/dev/null 2>&1; then \
+		$(DOSBOX_RUN) --window $(COM); \
 	else \
-		$(BUILD)/emu/dosbox/dosbox-run $(BUILD)/dos/PITDEMO.COM; \
-		$(BUILD)/emu/qemu/qemu-run --workdir $(BUILD)/run $(BUILD)/dos/PITDEMO.COM; \
+		[ -z "$$DISPLAY" ] || echo "note: no X server answers on DISPLAY=$$DISPLAY; running headless"; \
+		echo; \
+		echo "== DOSBox: DOSBox's own PC, BIOS and DOS; standard output redirected to a file =="; \
+		rc=0; \
+		$(DOSBOX_RUN) $(COM) || rc=$$?; \
+		echo; \
+		echo "== QEMU: QEMU's PC (SeaBIOS) with our DOS stand-in; standard output a console =="; \
+		$(QEMU_RUN) --workdir $(BUILD)/run $(COM) || rc=$$?; \
+		echo; \
+		echo "The status words differ between the two PCs: QEMU's BIOS runs counter 0 in"; \
+		echo "mode 2, DOSBox's in mode 3; DOSBox's BIOS sets counter 1 (memory refresh),"; \
+		echo "QEMU's leaves it unset; and the top bit, OUTPUT, is the counter's output at"; \
+		echo "the moment of reading, which differs from run to run."; \
+		exit $$rc; \
 	fi
 
 test:

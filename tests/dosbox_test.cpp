@@ -33,6 +33,11 @@ TEST(Dosbox, ThreeLinesAndErrorlevel0)
 	emu::DosboxRun quick = emu::run_dosbox(EXIT3_COM);
 	ASSERT_TRUE(quick.ran) << quick.error;
 	EXPECT_GT(run.seconds - quick.seconds, 3.9);
+	/* and as the host saw the batch file's marks around it (10 ms polls) */
+	EXPECT_GT(run.program_seconds, 3.9);
+	EXPECT_LT(run.program_seconds, 4.5);
+	EXPECT_GE(quick.program_seconds, 0);
+	EXPECT_LT(quick.program_seconds, 0.5);
 }
 
 TEST(Dosbox, ReadsTheExitStatus)

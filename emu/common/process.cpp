@@ -1,5 +1,7 @@
 #include "process.h"
 
+#include "interrupt.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -57,10 +59,31 @@ std::string why(const std::string &what)
 	return what + ": " + std::strerror(errno);
 }
 
+/* End the child: a polite signal first when grace > 0, then SIGKILL. */
+void end_child(pid_t pid, int &status, std::chrono::milliseconds grace)
+{
+	auto until = std::chrono::steady_clock::now() + grace;
+
+	if (grace.count() > 0) {
+		kill(pid, SIGTERM);
+		for (;;) {
+			pid_t r = waitpid(pid, &status, WNOHANG);
+			if (r == pid)
+				return;
+			if ((r < 0 && errno != EINTR) || std::chrono::steady_clock::now() > until)
+				break;
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+	}
+	kill(pid, SIGKILL);
+	while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+	}
+}
+
 } // namespace
 
 ProcessRun run_process(const std::vector<std::string> &args, const std::vector<std::string> &env,
-		       const fs::path &log, int timeout_seconds)
+		       const fs::path &log, int timeout_seconds, const ProcessControl &control)
 {
 	ProcessRun run;
 
@@ -92,6 +115,7 @@ ProcessRun run_process(const std::vector<std::string> &args, const std::vector<s
 	for (const std::string &v : env)
 		envp.push_back(const_cast<char *>(v.c_str()));
 	envp.push_back(nullptr);
+	std::string cwd = control.cwd.string();
 
 	Fd in, out, report_r, report_w;
 	int pipe_fds[2];
@@ -122,7 +146,9 @@ ProcessRun run_process(const std::vector<std::string> &args, const std::vector<s
 		prctl(PR_SET_PDEATHSIG, SIGKILL);
 		if (getppid() != parent)
 			_exit(127);
-		if (dup2(in.fd, 0) >= 0 && dup2(out.fd, 1) >= 0 && dup2(out.fd, 2) >= 0)
+		setpgid(0, 0);
+		if ((cwd.empty() || chdir(cwd.c_str()) == 0) && dup2(in.fd, 0) >= 0 &&
+		    dup2(out.fd, 1) >= 0 && dup2(out.fd, 2) >= 0)
 			execve(file.c_str(), argv.data(), envp.data());
 		int e = errno;
 		ssize_t n = write(report_w.fd, &e, sizeof(e));
@@ -141,7 +167,7 @@ ProcessRun run_process(const std::vector<std::string> &args, const std::vector<s
 	auto until = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
 	int status = 0;
 	for (;;) {
-		pid_t r = waitpid(pid, &status, timeout_seconds > 0 ? WNOHANG : 0);
+		pid_t r = waitpid(pid, &status, WNOHANG);
 
 		if (r == pid)
 			break;
@@ -149,18 +175,30 @@ ProcessRun run_process(const std::vector<std::string> &args, const std::vector<s
 			continue;
 		if (r < 0) {
 			run.error = why("waitpid");
+			kill(pid, SIGKILL);
 			return run;
 		}
-		if (std::chrono::steady_clock::now() > until) {
-			kill(pid, SIGKILL);
-			while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-			}
+		if (int sig = interrupted()) {
+			end_child(pid, status, std::chrono::milliseconds(0));
+			run.started = !exec_failed;
+			run.interrupted = sig;
+			run.signal = SIGKILL;
+			run.error = std::string("interrupted (") + strsignal(sig) + ")";
+			return run;
+		}
+		if (timeout_seconds > 0 && std::chrono::steady_clock::now() > until) {
+			end_child(pid, status, std::chrono::milliseconds(0));
 			run.started = !exec_failed;
 			run.timed_out = true;
 			run.signal = SIGKILL;
 			run.error = args[0] + " did not end within " +
 				    std::to_string(timeout_seconds) + " s";
 			return run;
+		}
+		if (control.watch && !exec_failed && !control.watch()) {
+			end_child(pid, status, std::chrono::milliseconds(2000));
+			run.stopped = true;
+			break;
 		}
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	}
@@ -194,6 +232,40 @@ bool make_temp_dir(const std::string &prefix, fs::path &dir, std::string &error)
 		return false;
 	}
 	dir = t;
+	return true;
+}
+
+TempDir::~TempDir()
+{
+	remove();
+}
+
+bool TempDir::make(const std::string &prefix, std::string &error)
+{
+	remove();
+	return make_temp_dir(prefix, dir_, error);
+}
+
+void TempDir::remove()
+{
+	std::error_code ec;
+
+	if (!dir_.empty())
+		fs::remove_all(dir_, ec);
+	dir_.clear();
+}
+
+bool move_file(const fs::path &from, const fs::path &to)
+{
+	std::error_code ec;
+
+	fs::rename(from, to, ec);
+	if (!ec)
+		return true;
+	/* another file system: copy, then remove */
+	if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec))
+		return false;
+	fs::remove(from, ec);
 	return true;
 }
 

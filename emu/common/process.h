@@ -7,6 +7,7 @@
 #define EMU_PROCESS_H
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,19 +18,52 @@ struct ProcessRun {
 	bool timed_out = false; /* killed at the time limit */
 	int exit_status = -1;	/* when it exited on its own; -1 if killed by a signal */
 	int signal = 0;		/* the signal that ended it, if one did */
+	bool stopped = false;	/* ended because watch said so */
+	int interrupted = 0;	/* ended because this signal came to us */
 	std::string error;	/* why it did not start, or was not waited for */
 };
 
+struct ProcessControl {
+	std::filesystem::path cwd; /* where it runs; ours if empty */
+	/* Asked every 10 ms while it runs; false ends it (SIGTERM, then SIGKILL). */
+	std::function<bool()> watch;
+};
+
 /* Run argv[0] (looked up on PATH) with argv, the environment plus the
- * NAME=VALUE pairs in env, for at most timeout_seconds (0: no limit). */
+ * NAME=VALUE pairs in env, for at most timeout_seconds (0: no limit), in
+ * a process group of its own (Ctrl-C on the terminal reaches only us).
+ * A signal caught through catch_interrupts() ends it at once. */
 ProcessRun run_process(const std::vector<std::string> &argv, const std::vector<std::string> &env,
-		       const std::filesystem::path &log, int timeout_seconds);
+		       const std::filesystem::path &log, int timeout_seconds,
+		       const ProcessControl &control = {});
 
 /* The whole file's bytes; empty if it cannot be read. */
 std::string slurp(const std::filesystem::path &p);
 
 /* A new folder under the system's temporary one, named PREFIX.XXXXXX. */
 bool make_temp_dir(const std::string &prefix, std::filesystem::path &dir, std::string &error);
+
+/* A folder of one run's own, removed with everything in it when this ends. */
+class TempDir
+{
+public:
+	TempDir() = default;
+	TempDir(const TempDir &) = delete;
+	TempDir &operator=(const TempDir &) = delete;
+	~TempDir();
+	bool make(const std::string &prefix, std::string &error);
+	void remove();
+	const std::filesystem::path &path() const
+	{
+		return dir_;
+	}
+
+private:
+	std::filesystem::path dir_;
+};
+
+/* Move a file, also across file systems; false if it could not. */
+bool move_file(const std::filesystem::path &from, const std::filesystem::path &to);
 
 } // namespace emu
 

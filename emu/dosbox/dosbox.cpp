@@ -1,52 +1,49 @@
 #include "dosbox.h"
 
-#include <cctype>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <vector>
 
+#include "interrupt.h"
 #include "process.h"
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 namespace emu {
 
 namespace {
 
-void spill(const fs::path &p, const std::string &text)
+/* The program's name on drive C:, the same for every program. */
+const char program_name[] = "PROGRAM.COM";
+
+bool spill(const fs::path &p, const std::string &text)
 {
-	std::ofstream(p, std::ios::binary) << text;
+	std::ofstream f(p, std::ios::binary);
+	f << text;
+	return (bool)f;
 }
 
-/* The program's name on drive C: its own if it is a plain 8.3 .COM name. */
-std::string dos_name(const fs::path &com)
-{
-	std::string stem = com.stem().string(), ext = com.extension().string();
-	bool plain = !stem.empty() && stem.size() <= 8;
-
-	for (char &c : stem) {
-		c = (char)std::toupper((unsigned char)c);
-		plain = plain && (std::isalnum((unsigned char)c) || c == '_' || c == '-');
-	}
-	for (char &c : ext)
-		c = (char)std::toupper((unsigned char)c);
-	return plain && ext == ".COM" ? stem + ext : "PROGRAM.COM";
-}
-
-/* RC.TXT gets the exit status: each true test raises RC, and redirection
+/* START.TXT and END.TXT appear around the program (the host times it);
+ * RC.TXT gets the exit status: each true test raises RC, and redirection
  * (which DOS applies even when the IF fails) comes only at the end. */
-std::string batch(const std::string &name, bool window)
+std::string batch(const DosboxOptions &options)
 {
 	std::string b = "@ECHO OFF\r\n";
 
-	if (window) /* the screen shows the captions in code page 866 */
+	if (options.window) /* the screen shows the captions in code page 866 */
 		b += "KEYB RU 866 > NUL\r\nCLS\r\n";
-	b += window ? name + "\r\n" : name + " > OUT.TXT\r\n";
+	b += "ECHO > START.TXT\r\n";
+	b += std::string(program_name) + (options.window ? "" : " > OUT.TXT") + "\r\n";
+	b += "ECHO > END.TXT\r\n";
 	for (int n = 0; n < 256; n++)
 		b += "IF ERRORLEVEL " + std::to_string(n) + " SET RC=" + std::to_string(n) + "\r\n";
 	b += "ECHO %RC% > RC.TXT\r\n";
-	if (window)
-		b += "ECHO.\r\nECHO Exit status: %RC%\r\nPAUSE\r\n";
+	if (options.window)
+		b += "ECHO.\r\nECHO Exit status: %RC%. This window closes in " +
+		     std::to_string(options.close_after_seconds) +
+		     " s; a key closes it now.\r\nPAUSE > NUL\r\n";
 	return b;
 }
 
@@ -61,55 +58,84 @@ std::string config(bool window)
 	return c;
 }
 
-DosboxRun run_in(const fs::path &com, const DosboxOptions &options, const fs::path &work)
+/* When each of the batch file's marks first showed on the host. */
+struct Marks {
+	fs::path drive;
+	std::optional<Clock::time_point> start, end, done;
+
+	void look()
+	{
+		std::error_code ec;
+		auto now = Clock::now();
+		for (auto [mark, name] : {std::pair{&start, "START.TXT"},
+					  std::pair{&end, "END.TXT"}, std::pair{&done, "RC.TXT"}})
+			if (!*mark && fs::exists(drive / name, ec))
+				*mark = now;
+	}
+};
+
+/* Keep the run's files in the caller's folder. */
+void keep(const fs::path &work, const fs::path &into)
+{
+	std::error_code ec;
+
+	if (into.empty())
+		return;
+	fs::create_directories(into, ec);
+	for (const char *f : {"dosbox.conf", "dosbox.log"})
+		move_file(work / f, into / f);
+	for (const char *f : {"OUT.TXT", "RC.TXT", "RUN.BAT"})
+		move_file(work / "c" / f, into / f);
+}
+
+/* Everything in `work`, a private folder: DOSBox runs there and is given
+ * relative paths only, so no path of the caller's reaches its arguments. */
+DosboxRun run_in(const std::string &bytes, const DosboxOptions &options, const fs::path &work)
 {
 	DosboxRun run;
 	std::error_code ec;
-
-	/* DOSBox's MOUNT takes the folder in double quotes, which it cannot hold */
-	if (work.string().find('"') != std::string::npos) {
-		run.error = "DOSBox cannot mount a folder whose path holds '\"': " + work.string();
-		return run;
-	}
 	fs::path drive = work / "c";
-	std::string name = dos_name(com);
-	fs::remove_all(drive, ec);
-	if (!fs::create_directories(drive, ec) || !fs::copy_file(com, drive / name, ec)) {
-		run.error = "cannot lay out drive C: in " + drive.string() + ": " + ec.message();
+
+	if (!fs::create_directories(drive, ec) || !spill(drive / program_name, bytes) ||
+	    !spill(drive / "RUN.BAT", batch(options)) ||
+	    !spill(work / "dosbox.conf", config(options.window))) {
+		run.error = "cannot lay out drive C: in " + drive.string();
 		return run;
 	}
-	spill(drive / "RUN.BAT", batch(name, options.window));
-	spill(work / "dosbox.conf", config(options.window));
 
-	auto started = std::chrono::steady_clock::now();
-	std::vector<std::string> args = {"dosbox",
-					 "-conf",
-					 (work / "dosbox.conf").string(),
-					 "-c",
-					 "mount c \"" + drive.string() + "\"",
-					 "-c",
-					 "c:",
-					 "-c",
-					 "CALL RUN.BAT",
-					 "-c",
-					 "exit"};
+	std::vector<std::string> args = {"dosbox", "-conf", "dosbox.conf",  "-c", "mount c c", "-c",
+					 "c:",	   "-c",    "CALL RUN.BAT", "-c", "exit"};
 	std::vector<std::string> env = {"HOME=" + work.string()};
 	if (!options.window) {
 		env.push_back("SDL_VIDEODRIVER=dummy");
 		env.push_back("SDL_AUDIODRIVER=dummy");
 	}
-	ProcessRun p = run_process(args, env, work / "dosbox.log", options.timeout_seconds);
-	if (!p.started || p.timed_out) {
+	Marks marks{drive, {}, {}, {}};
+	ProcessControl control;
+	control.cwd = work;
+	control.watch = [&] {
+		marks.look();
+		/* a window left open after the program is closed after a while */
+		return !(options.window && marks.done &&
+			 Clock::now() - *marks.done >
+			     std::chrono::seconds(options.close_after_seconds));
+	};
+	auto started = Clock::now();
+	ProcessRun p =
+	    run_process(args, env, work / "dosbox.log", options.timeout_seconds, control);
+	run.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+	marks.look();
+	if (marks.start && marks.end)
+		run.program_seconds =
+		    std::chrono::duration<double>(*marks.end - *marks.start).count();
+	if (!p.started || p.timed_out || p.interrupted) {
 		run.error = p.error;
-		if (!p.started && !p.timed_out)
+		if (!p.started && !p.timed_out && !p.interrupted)
 			run.error += " (is the dosbox package installed?)";
 		return run;
 	}
-	run.seconds =
-	    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-
 	if (!fs::exists(drive / "RC.TXT")) {
-		run.error = "the batch file did not finish; see " + (work / "dosbox.log").string();
+		run.error = "the batch file did not finish";
 		return run;
 	}
 	std::string rc = slurp(drive / "RC.TXT");
@@ -131,27 +157,22 @@ DosboxRun run_in(const fs::path &com, const DosboxOptions &options, const fs::pa
 DosboxRun run_dosbox(const fs::path &com, const DosboxOptions &options)
 {
 	DosboxRun run;
-	fs::path work = options.workdir;
-	std::error_code ec;
+	std::string bytes;
+	TempDir work;
 
-	if (!fs::is_regular_file(com, ec)) {
-		run.error = "no such program: " + com.string();
+	if (!read_com(com, bytes, run.error) || !work.make("dosbox", run.error))
 		return run;
-	}
-	if (!work.empty())
-		return run_in(com, options, work);
-	/* a folder of our own: gone when we return, so its log goes into the error */
-	if (!make_temp_dir("dosbox", work, run.error))
-		return run;
-	run = run_in(com, options, work);
-	if (!run.ran) {
-		std::string log = slurp(work / "dosbox.log");
+	run = run_in(bytes, options, work.path());
+	if (!run.ran && !options.workdir.empty())
+		run.error += "; see " + (options.workdir / "dosbox.log").string();
+	else if (!run.ran && !interrupted()) { /* the log goes with the folder: give its tail here */
+		std::string log = slurp(work.path() / "dosbox.log");
 		if (log.size() > 2000)
 			log = "..." + log.substr(log.size() - 2000);
 		if (!log.empty())
 			run.error += "\nDOSBox's log:\n" + log;
 	}
-	fs::remove_all(work, ec);
+	keep(work.path(), options.workdir);
 	return run;
 }
 

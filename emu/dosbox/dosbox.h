@@ -1,6 +1,8 @@
 /*
  * Runs a DOS program in DOSBox (Debian's package), headless unless asked
- * for a window, and brings back what it wrote and its exit status.
+ * for a window, and brings back what it wrote and its exit status. DOSBox
+ * sees only a private copy of the program under a fixed 8.3 name in a
+ * folder of the run's own, whatever the program's path holds.
  */
 #ifndef EMU_DOSBOX_H
 #define EMU_DOSBOX_H
@@ -8,15 +10,21 @@
 #include <filesystem>
 #include <string>
 
+#include "com_file.h"
+
 namespace emu {
 
 struct DosboxOptions {
 	/* Show DOSBox's window and let the program write to its console;
 	 * otherwise standard output goes to a file on the mounted drive. */
 	bool window = false;
-	/* Where the C: drive is assembled; a fresh temporary folder if empty. */
+	/* With a window: it closes this long after the program ends (a key
+	 * in it closes it at once). */
+	int close_after_seconds = 5;
+	/* Where the run's log, configuration and output are kept; nothing
+	 * is kept if empty. */
 	std::filesystem::path workdir;
-	int timeout_seconds = 60; /* 0: wait as long as it takes */
+	int timeout_seconds = default_timeout_seconds; /* 0: wait as long as it takes */
 };
 
 struct DosboxRun {
@@ -25,9 +33,12 @@ struct DosboxRun {
 	std::string output;   /* bytes of standard output (empty with a window) */
 	int exit_status = -1; /* the program's ERRORLEVEL, 0 to 255 */
 	double seconds = 0;   /* wall time of the DOSBox run */
+	/* From just before the program started to just after it ended, as
+	 * the host saw the batch file's marks appear; -1 if not seen. */
+	double program_seconds = -1;
 };
 
-/* Run the .COM once, under its own (8.3) name on C:, and report what it did. */
+/* Run the .COM once and report what it did. */
 DosboxRun run_dosbox(const std::filesystem::path &com, const DosboxOptions &options = {});
 
 } // namespace emu

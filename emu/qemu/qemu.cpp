@@ -14,7 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const size_t sector = 512;
-const size_t max_com = 0xff00; /* 64 KiB less the PSP and the stack word */
 
 void put16(std::vector<uint8_t> &v, size_t at, unsigned x)
 {
@@ -22,75 +21,40 @@ void put16(std::vector<uint8_t> &v, size_t at, unsigned x)
 	v[at + 1] = (x >> 8) & 0xff;
 }
 
-/* QEMU option values take a comma as ",,". */
-std::string option_value(const fs::path &p)
+/* The config sector's flags byte (see standin.S). */
+enum : uint8_t { CFG_PORTB_ON = 1, CFG_CLOBBER_HIGH = 2 };
+
+/* Move the files worth keeping out of the private folder. */
+void keep(const fs::path &work, const QemuOptions &options, QemuRun &run)
 {
-	std::string s;
-
-	for (char c : p.string()) {
-		s += c;
-		if (c == ',')
-			s += ',';
-	}
-	return s;
-}
-
-} // namespace
-
-std::vector<uint8_t> make_disk(const std::vector<uint8_t> &com, const QemuCase &c)
-{
-	std::vector<uint8_t> disk(standin_image);
-	size_t cfg = disk.size();
-	size_t sectors = (com.size() + sector - 1) / sector;
-
-	disk.resize(cfg + sector);
-	disk[cfg] = 'P';
-	disk[cfg + 1] = 'I';
-	disk[cfg + 2] = 'T';
-	disk[cfg + 3] = 'V';
-	put16(disk, cfg + 4, c.console ? 0x80d3 : 0x0002); /* file on C: */
-	disk[cfg + 6] = c.counter0_mode3 ? 3 : 0;
-	disk[cfg + 7] = (uint8_t)c.writes;
-	put16(disk, cfg + 8, (unsigned)com.size());
-	put16(disk, cfg + 10, (unsigned)sectors);
-	disk.insert(disk.end(), com.begin(), com.end());
-	/* whole sectors, and room for a disk the BIOS will take */
-	disk.resize(
-	    std::max(disk.size() + (sector - disk.size() % sector) % sector, (size_t)1 << 17));
-	return disk;
-}
-
-QemuRun run_qemu(const fs::path &com, const QemuCase &c, const QemuOptions &options)
-{
-	const fs::path &dir = options.workdir;
-	QemuRun run;
 	std::error_code ec;
 
-	if (!fs::is_regular_file(com, ec)) {
-		run.error = "no such file: " + com.string();
-		return run;
-	}
-	std::string bytes = slurp(com);
-	if (bytes.empty() || bytes.size() > max_com) {
-		run.error = com.string() + ": " + std::to_string(bytes.size()) +
-			    " bytes is no size for a .COM program (1 to 65280)";
-		return run;
-	}
-	std::vector<uint8_t> disk = make_disk(std::vector<uint8_t>(bytes.begin(), bytes.end()), c);
+	run.wav.clear();
+	run.trace_file.clear();
+	if (options.workdir.empty())
+		return;
+	fs::create_directories(options.workdir, ec);
+	for (const char *f : {"console.out", "qemu.log"})
+		move_file(work / f, options.workdir / f);
+	if (move_file(work / "speaker.wav", options.workdir / "speaker.wav"))
+		run.wav = options.workdir / "speaker.wav";
+	if (options.keep_trace && move_file(work / "trace.log", options.workdir / "trace.log"))
+		run.trace_file = options.workdir / "trace.log";
+}
+
+/* QEMU in `work`, a private folder, with relative paths only: nothing
+ * of the caller's in its arguments (-D takes % as a template). */
+void run_in(const fs::path &work, const std::vector<uint8_t> &disk, const QemuOptions &options,
+	    QemuRun &run)
+{
 	{
-		std::ofstream img(dir / "disk.img", std::ios::binary);
+		std::ofstream img(work / "disk.img", std::ios::binary);
 		img.write((const char *)disk.data(), (std::streamsize)disk.size());
 		if (!img) {
-			run.error = "cannot write " + (dir / "disk.img").string();
-			return run;
+			run.error = "cannot write " + (work / "disk.img").string();
+			return;
 		}
 	}
-	run.wav = dir / "speaker.wav";
-	run.trace_file = dir / "trace.log";
-	fs::remove(run.wav, ec);
-	fs::remove(run.trace_file, ec);
-	fs::remove(dir / "console.out", ec);
-
 	std::vector<std::string> argv = {
 	    "qemu-system-i386",
 	    "-nodefaults",
@@ -104,50 +68,101 @@ QemuRun run_qemu(const fs::path &com, const QemuCase &c, const QemuOptions &opti
 	    "-machine",
 	    "pc,pcspk-audiodev=snd0",
 	    "-audiodev",
-	    "wav,id=snd0,path=" + option_value(run.wav),
+	    "wav,id=snd0,path=speaker.wav",
 	    "-device",
 	    "isa-debug-exit,iobase=0xf4,iosize=4",
 	    "-debugcon",
-	    "file:" + option_value(dir / "console.out"),
+	    "file:console.out",
 	    "-drive",
-	    "file=" + option_value(dir / "disk.img") + ",format=raw,if=ide",
+	    "file=disk.img,format=raw,if=ide",
 	    "-trace",
 	    "enable=memory_region_ops_read",
 	    "-trace",
 	    "enable=memory_region_ops_write",
 	    "-D",
-	    run.trace_file.string(),
+	    "trace.log",
 	    "-msg",
 	    "timestamp=on",
 	};
+	ProcessControl control;
+	control.cwd = work;
 	auto t = std::chrono::steady_clock::now();
-	ProcessRun p = run_process(argv, {}, dir / "qemu.log", options.timeout_seconds);
+	ProcessRun p = run_process(argv, {}, work / "qemu.log", options.timeout_seconds, control);
 
 	run.qemu_status = p.exit_status;
 	run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-	if (!p.started) { /* no trace to read: say why QEMU did not start */
+	if (!p.started || p.interrupted) { /* no trace worth reading */
 		run.error = p.error;
-		return run;
+		return;
 	}
-	run.console = slurp(dir / "console.out");
+	run.console = slurp(work / "console.out");
 	std::string trace_error;
-	bool traced = read_trace(run.trace_file, run.trace, trace_error);
-	if (!options.keep_trace)
-		fs::remove(run.trace_file, ec);
+	bool traced = read_trace(work / "trace.log", run.trace, trace_error);
 	if (p.timed_out) {
 		run.error =
 		    "QEMU did not end within " + std::to_string(options.timeout_seconds) + " s";
 	} else if (run.qemu_status < 0) {
 		run.error = "QEMU was ended by signal " + std::to_string(p.signal) + ": " +
-			    slurp(dir / "qemu.log");
+			    slurp(work / "qemu.log");
 	} else if (!traced) {
 		run.error = trace_error + " (QEMU's exit status " +
-			    std::to_string(run.qemu_status) + "): " + slurp(dir / "qemu.log");
+			    std::to_string(run.qemu_status) + "): " + slurp(work / "qemu.log");
 	} else if (run.qemu_status == 0) {
 		run.error = "the emulated PC reset or shut down (a triple fault?)";
 	} else {
 		run.ran = true;
 	}
+}
+
+} // namespace
+
+std::string check_case(const QemuCase &c)
+{
+	if (c.counter0_count == 1 || c.counter0_count > 65536)
+		return "counter 0's count " + std::to_string(c.counter0_count) +
+		       " is none the 8254 takes in mode 2 or 3 (2 to 65536; 0: as the BIOS left "
+		       "it)";
+	return "";
+}
+
+std::vector<uint8_t> make_disk(const std::vector<uint8_t> &com, const QemuCase &c)
+{
+	std::vector<uint8_t> disk(standin_image);
+	size_t cfg = disk.size();
+	size_t sectors = (com.size() + sector - 1) / sector;
+
+	disk.resize(cfg + sector);
+	disk[cfg] = 'P';
+	disk[cfg + 1] = 'I';
+	disk[cfg + 2] = 'T';
+	disk[cfg + 3] = 'V';
+	put16(disk, cfg + 4, c.console ? 0x80d3 : 0x0002); /* file on C: */
+	disk[cfg + 6] = c.counter0_mode3 ? 3 : c.counter0_count ? 2 : 0;
+	disk[cfg + 7] = (uint8_t)c.writes;
+	put16(disk, cfg + 8, (unsigned)com.size());
+	put16(disk, cfg + 10, (unsigned)sectors);
+	put16(disk, cfg + 12, c.counter0_count & 0xffff); /* 65536 is 0 */
+	disk[cfg + 14] =
+	    (c.portb_on ? CFG_PORTB_ON : 0) | (c.dos_clobbers_high ? CFG_CLOBBER_HIGH : 0);
+	disk.insert(disk.end(), com.begin(), com.end());
+	/* whole sectors, and room for a disk the BIOS will take */
+	disk.resize(
+	    std::max(disk.size() + (sector - disk.size() % sector) % sector, (size_t)1 << 17));
+	return disk;
+}
+
+QemuRun run_qemu(const fs::path &com, const QemuCase &c, const QemuOptions &options)
+{
+	QemuRun run;
+	std::string bytes;
+	TempDir work;
+
+	run.error = check_case(c);
+	if (!run.error.empty() || !read_com(com, bytes, run.error) || !work.make("qemu", run.error))
+		return run;
+	run_in(work.path(), make_disk(std::vector<uint8_t>(bytes.begin(), bytes.end()), c), options,
+	       run);
+	keep(work.path(), options, run);
 	return run;
 }
 

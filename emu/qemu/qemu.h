@@ -2,7 +2,8 @@
  * Runs a DOS .COM program on QEMU's PC with our DOS stand-in (standin.S)
  * and brings back what it did: its own port accesses from QEMU's trace,
  * its DOS calls, its standard output, its return code and the speaker's
- * sound as a WAV file.
+ * sound as a WAV file. QEMU runs in a private folder and is given only
+ * relative paths there, whatever the program's or the caller's paths hold.
  */
 #ifndef EMU_QEMU_H
 #define EMU_QEMU_H
@@ -12,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "com_file.h"
+
 namespace emu {
 
 /* How the stand-in plays DOS and the BIOS for one run. */
 struct QemuCase {
 	bool console = true;	     /* 4400h on handle 1: console, or a file */
-	bool counter0_mode3 = false; /* set counter 0 as an IBM BIOS does */
+	bool counter0_mode3 = false; /* counter 0 in mode 3, as an IBM BIOS sets it (else mode 2) */
 	enum class Writes { normal, fail, short_by_one } writes = Writes::normal;
 	/* Counter 0's count, set by the stand-in before the program starts, in
 	 * the mode above; 0: the BIOS's 65536. The BIOS's IRQ 0 handler stays
@@ -31,8 +34,10 @@ struct QemuCase {
 };
 
 struct QemuOptions {
-	std::filesystem::path workdir; /* must exist; the run's files go here */
-	int timeout_seconds = 30;
+	/* Where the run's files are kept (speaker.wav, console.out, qemu.log,
+	 * trace.log if kept); made if missing; nothing is kept if empty. */
+	std::filesystem::path workdir;
+	int timeout_seconds = default_timeout_seconds;
 	bool keep_trace = false; /* the trace is large: removed once read */
 };
 
@@ -70,24 +75,35 @@ struct ProgramTrace {
 	uint16_t unsupported_ax = 0; /* for End::unsupported */
 	uint8_t standin_error = 0;   /* for End::standin_failed */
 	int64_t us_end = 0;
-	/* the stand-in's default INT 23h handler found the registers, flags or
-	 * stack not as DOS gave them to the program's handler */
+	/* For End::ctrl_c: the stand-in's default INT 23h handler found the
+	 * registers, flags or stack not as DOS gave them to the program's
+	 * handler; int23_changes says which (Int23Change bits). */
 	bool int23_changed_state = false;
+	uint8_t int23_changes = 0;
+};
+
+enum Int23Change : uint8_t {
+	int23_registers = 1, /* EAX-EBP, DS, ES, FS, GS */
+	int23_flags = 2,
+	int23_stack = 4, /* SS:SP, or the return address and flags on it */
 };
 
 struct QemuRun {
-	bool ran = false;     /* QEMU started and ended on its own */
-	std::string error;    /* why not */
-	int qemu_status = -1; /* QEMU's exit status */
-	double seconds = 0;   /* wall time */
-	std::string console;  /* bytes on the debug console: standard output */
-	std::filesystem::path wav;
-	std::filesystem::path trace_file;
+	bool ran = false;		  /* QEMU started and ended on its own */
+	std::string error;		  /* why not */
+	int qemu_status = -1;		  /* QEMU's exit status */
+	double seconds = 0;		  /* wall time */
+	std::string console;		  /* bytes on the debug console: standard output */
+	std::filesystem::path wav;	  /* in the workdir; empty if none kept */
+	std::filesystem::path trace_file; /* in the workdir, if kept */
 	ProgramTrace trace;
 };
 
 /* The disk the stand-in boots from: itself, a config sector, the program. */
 std::vector<uint8_t> make_disk(const std::vector<uint8_t> &com, const QemuCase &c);
+
+/* Why the stand-in cannot play this case, or "" if it can. */
+std::string check_case(const QemuCase &c);
 
 /* Read QEMU's trace log of port accesses and keep what the program did. */
 bool read_trace(const std::filesystem::path &log, ProgramTrace &out, std::string &error);

@@ -1,68 +1,126 @@
 /*
- * qemu-run [--file] [--workdir DIR] PROGRAM.COM: runs a DOS program once
- * on QEMU's PC with our DOS stand-in, headless. Prints what it wrote (as
- * UTF-8), its exit status, the tone the speaker played as measured from
- * the WAV recording, and where that recording is.
+ * qemu-run: runs a DOS program once on QEMU's PC with our DOS stand-in,
+ * headless. Prints what it wrote (as UTF-8), its exit status, the tone the
+ * speaker played as measured from the WAV recording, and where that
+ * recording is kept.
  */
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <map>
 
+#include "command_line.h"
 #include "cp866.h"
+#include "interrupt.h"
 #include "process.h"
 #include "qemu.h"
 #include "wav.h"
 
 namespace fs = std::filesystem;
 
-int main(int argc, char **argv)
+namespace {
+
+/* The run's outcome in words, and the status qemu-run exits with. */
+int tell_end(const emu::ProgramTrace &t)
+{
+	switch (t.end) {
+	case emu::End::exit:
+		std::printf(
+		    "exit status: %d (QEMU's PC, DOS stand-in; the program ran %.3f s by the "
+		    "trace's clock)\n",
+		    t.code, t.us_end / 1e6);
+		return t.code;
+	case emu::End::ctrl_c: {
+		std::string changed;
+		for (auto [bit, what] :
+		     {std::pair{emu::int23_registers, "registers"},
+		      std::pair{emu::int23_flags, "flags"}, std::pair{emu::int23_stack, "stack"}})
+			if (t.int23_changes & bit)
+				changed += std::string(changed.empty() ? "" : ", ") + what;
+		std::printf("ended on Ctrl-C (INT 23h), no exit status\n");
+		if (t.int23_changed_state)
+			std::printf("the program's INT 23h handler changed what DOS gave it before "
+				    "going on: %s\n",
+				    changed.c_str());
+		return 2;
+	}
+	case emu::End::unsupported:
+		std::printf("stopped: the program asked for INT 21h AX=%04Xh, which the stand-in "
+			    "does not answer\n",
+			    t.unsupported_ax);
+		return 2;
+	case emu::End::standin_failed:
+		std::printf("the DOS stand-in failed to load the program (%d)\n", t.standin_error);
+		return 2;
+	case emu::End::none:
+		break;
+	}
+	std::printf("the program did not end\n");
+	return 2;
+}
+
+int run(int argc, char **argv)
 {
 	emu::QemuCase c;
 	emu::QemuOptions options;
-	const char *com = nullptr;
+	std::string com;
+	bool file = false;
 
-	bool usage = false;
+	CLI::App app("Runs a DOS .COM program once on QEMU's PC (SeaBIOS) with our DOS stand-in, "
+		     "headless. Prints what the program wrote to standard output (in UTF-8), its "
+		     "exit status, and the tone the speaker played, measured from QEMU's WAV "
+		     "recording.",
+		     "qemu-run");
+	emu::add_program_and_timeout(app, com, options.timeout_seconds, "QEMU");
+	app.add_flag("--file", file, "standard output is a file (AX=4400h says so), not a console");
+	app.add_flag("--counter0-mode3", c.counter0_mode3,
+		     "counter 0 set to mode 3 before the start, as an IBM BIOS does (else mode 2, "
+		     "as QEMU's BIOS leaves it)");
+	app.add_option("--counter0-count", c.counter0_count,
+		       "counter 0 set to this count before the start (2 to 65536), the BIOS's "
+		       "tick handler left on IRQ 0 as a crashed game leaves it")
+	    ->check(CLI::Range(2, 65536));
+	app.add_flag("--portb-on", c.portb_on, "port B's bits 0 and 1 set before the start");
+	app.add_flag("--dos-clobbers-high", c.dos_clobbers_high,
+		     "every INT 21h returns with the upper halves of EAX-EBP changed");
+	std::map<std::string, emu::QemuCase::Writes> writes = {
+	    {"normal", emu::QemuCase::Writes::normal},
+	    {"fail", emu::QemuCase::Writes::fail},
+	    {"short", emu::QemuCase::Writes::short_by_one}};
+	app.add_option("--writes", c.writes,
+		       "how AH=40h writes go: normal, fail (access denied) or short (one byte "
+		       "short)")
+	    ->transform(CLI::CheckedTransformer(writes));
+	app.add_option("--workdir", options.workdir,
+		       "keep the run's files here: speaker.wav, console.out (standard output), "
+		       "qemu.log, trace.log with --keep-trace; by default nothing is kept");
+	app.add_flag("--keep-trace", options.keep_trace,
+		     "with --workdir: keep QEMU's trace of port accesses (large)");
+	app.footer("Exit status: the program's own (0 to 255); 2 when it could not be run or "
+		   "did not exit (no such file, not a regular file, empty or over 65280 "
+		   "bytes, QEMU missing or failing, the time limit, a DOS call the stand-in "
+		   "does not answer, Ctrl-C), with the reason. QEMU runs on a private copy in "
+		   "a temporary folder, removed on every exit.");
+	if (int status = emu::parse_command_line(app, argc, argv); status >= 0)
+		return status;
+	c.console = !file;
 
-	for (int i = 1; i < argc; i++) {
-		if (!std::strcmp(argv[i], "--file"))
-			c.console = false;
-		else if (!std::strcmp(argv[i], "--workdir") && i + 1 < argc)
-			options.workdir = argv[++i];
-		else if (argv[i][0] != '-' && !com)
-			com = argv[i];
-		else
-			usage = true;
-	}
-	if (!com || usage) {
-		std::fprintf(stderr, "usage: qemu-run [--file] [--workdir DIR] PROGRAM.COM\n");
-		return 2;
-	}
-	std::error_code ec;
+	emu::catch_interrupts();
+	/* the recording is measured here even when it is not kept */
+	emu::TempDir scratch;
 	std::string error;
 	if (options.workdir.empty()) {
-		if (!emu::make_temp_dir("qemu-run", options.workdir, error)) {
+		if (!scratch.make("qemu-run", error)) {
 			std::fprintf(stderr, "qemu-run: %s\n", error.c_str());
 			return 2;
 		}
-	} else if (!fs::create_directories(options.workdir, ec) && ec) {
-		std::fprintf(stderr, "qemu-run: cannot make %s\n", options.workdir.c_str());
-		return 2;
+		options.workdir = scratch.path();
 	}
 	emu::QemuRun run = emu::run_qemu(com, c, options);
-	if (!run.ran) {
-		std::fprintf(stderr, "qemu-run: %s\n", run.error.c_str());
+	if (!run.ran || emu::interrupted()) {
+		std::fprintf(stderr, "qemu-run: %s\n", run.ran ? "interrupted" : run.error.c_str());
 		return 2;
 	}
 	std::fputs(emu::cp866_to_utf8(run.console).c_str(), stdout);
-	if (run.trace.end == emu::End::exit)
-		std::printf("exit status: %d (QEMU, DOS stand-in, %.1f s)\n", run.trace.code,
-			    run.seconds);
-	else if (run.trace.end == emu::End::unsupported)
-		std::printf("stopped: the program asked for INT 21h AX=%04Xh, which the stand-in "
-			    "does not answer\n",
-			    run.trace.unsupported_ax);
-	else
-		std::printf("the program did not end normally\n");
+	int status = tell_end(run.trace);
 
 	emu::Sound sound = emu::read_wav(run.wav);
 	if (!sound.read)
@@ -71,6 +129,18 @@ int main(int argc, char **argv)
 		std::printf("tone: silence\n");
 	for (const emu::Tone &t : sound.tones)
 		std::printf("tone: %.2f Hz for %.0f ms\n", t.hz, t.ms);
-	std::printf("WAV: %s\n", fs::absolute(run.wav).c_str());
-	return 0;
+	if (scratch.path().empty())
+		std::printf("WAV: %s\n", fs::absolute(run.wav).c_str());
+	if (emu::interrupted()) {
+		std::fprintf(stderr, "qemu-run: interrupted\n");
+		return 2;
+	}
+	return status;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	return emu::guarded_main("qemu-run", argc, argv, run);
 }

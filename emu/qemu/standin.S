@@ -10,7 +10,9 @@
  *   C0 .. C1       the BIOS at work (an interrupt, INT 15h, INT 1Ah),
  *                  not the program; these nest
  *   A1 code        the program ended with this return code
- *   A3 00          Ctrl-C ended it (the INT 23h default)
+ *   A3 n           Ctrl-C ended it (the INT 23h default); n: what the
+ *                  program's INT 23h handler did not hand on as DOS
+ *                  gave it (1 registers, 2 flags, 4 the stack), or 0
  *   EE AH AL       a call the stand-in does not answer: the run fails
  *   EF n           the stand-in itself failed (n: what)
  *
@@ -32,10 +34,14 @@
 /* config sector, right behind the stand-in */
 #define CFG_MAGIC	0
 #define CFG_DEVINFO	4	/* word: answer of 4400h for handle 1 */
-#define CFG_COUNTER0	6	/* byte: 3 = set counter 0 as an IBM BIOS does */
+#define CFG_COUNTER0	6	/* byte: 2 or 3 = set counter 0 in that mode, 0 = leave it */
 #define CFG_WRITES	7	/* byte: 0 normal, 1 fail, 2 one byte short */
 #define CFG_SIZE	8	/* word: bytes of the .COM */
 #define CFG_SECTORS	10	/* word: its sectors */
+#define CFG_COUNT0	12	/* word: counter 0's count for CFG_COUNTER0 (0: 65536) */
+#define CFG_FLAGS	14	/* byte: the bits below */
+#define CFG_PORTB_ON	1	/* port B's gate and speaker bits set before the start */
+#define CFG_CLOBBER	2	/* INT 21h changes the upper halves of the registers */
 
 /* A marker is KEY then its byte, back to back with interrupts off, so a
  * program's own writes to port 0x80 (an I/O delay) are not taken for one. */
@@ -172,19 +178,30 @@ stage2:
 	movw	$0, %es:0x20*4+2
 	movw	$int21, %es:0x21*4
 	movw	$0, %es:0x21*4+2
-	movw	$int23, %es:0x23*4
+	movw	$int23_entry, %es:0x23*4
 	movw	$0, %es:0x23*4+2
 	movw	$int24, %es:0x24*4
 	movw	$0, %es:0x24*4+2
 
-	cmpb	$3, config + CFG_COUNTER0
+	/* counter 0 reprogrammed, the BIOS's tick handler left on IRQ 0 */
+	movb	config + CFG_COUNTER0, %al
+	cmpb	$2, %al
+	je	16f
+	cmpb	$3, %al
 	jne	6f
-	movb	$0x36, %al		/* counter 0, lsb-msb, mode 3, count 0 */
+16:	shlb	$1, %al
+	orb	$0x30, %al		/* counter 0, lsb then msb, the mode */
 	outb	%al, $0x43
-	xorb	%al, %al
+	movw	config + CFG_COUNT0, %ax
 	outb	%al, $0x40
+	movb	%ah, %al
 	outb	%al, $0x40
-6:
+6:	testb	$CFG_PORTB_ON, config + CFG_FLAGS
+	jz	17f
+	inb	$0x61, %al
+	orb	$3, %al			/* gate of counter 2, speaker */
+	outb	%al, $0x61
+17:
 	mark	0xa0
 	movw	$PSP_SEG, %ax
 	movw	%ax, %ds
@@ -264,9 +281,74 @@ int20:
 	xorb	%al, %al
 	jmp	terminate
 
-int23:
-	mark	0xa3
-	xorb	%al, %al
+/*
+ * INT 23h as DOS raises it: the vector points here, and the handler the
+ * program set (AH=25h) is called with the state it was raised with. The
+ * default handler at the end of the chain checks that it came back so.
+ * A state: EAX EBX ECX EDX ESI EDI EBP (0-27), DS ES FS GS (28-35),
+ * FLAGS (36), SS SP (38, 40), the return IP, CS and FLAGS on the stack (42-47).
+ */
+#define ST_REGS		0
+#define ST_FLAGS	36
+#define ST_STACK	38
+#define ST_SIZE		48
+.macro	save_state at
+	movl	%eax, %cs:\at
+	movl	%ebx, %cs:\at+4
+	movl	%ecx, %cs:\at+8
+	movl	%edx, %cs:\at+12
+	movl	%esi, %cs:\at+16
+	movl	%edi, %cs:\at+20
+	movl	%ebp, %cs:\at+24
+	movw	%ds, %cs:\at+28
+	movw	%es, %cs:\at+30
+	movw	%fs, %cs:\at+32
+	movw	%gs, %cs:\at+34
+	pushf
+	popw	%cs:\at+36
+	movw	%ss, %cs:\at+38
+	movw	%sp, %cs:\at+40
+	movw	%sp, %bp
+	movw	(%bp), %ax
+	movw	%ax, %cs:\at+42
+	movw	2(%bp), %ax
+	movw	%ax, %cs:\at+44
+	movw	4(%bp), %ax
+	movw	%ax, %cs:\at+46
+.endm
+
+int23_entry:
+	save_state given
+	movb	$1, %cs:given_valid
+	movl	%cs:given, %eax		/* as it was: moves keep the flags */
+	movl	%cs:given+24, %ebp
+	ljmp	*%cs:prog23
+
+/* The bits of what differs between `given` and `handed`, in DL. */
+.macro	compare from, bytes, bit
+	movw	$given+\from, %si
+	movw	$handed+\from, %di
+	movw	$\bytes, %cx
+	repe cmpsb
+	je	1f
+	orb	$\bit, %dl
+1:
+.endm
+
+int23_default:
+	save_state handed
+	cld
+	xorw	%ax, %ax
+	movw	%ax, %ds
+	movw	%ax, %es
+	xorb	%dl, %dl
+	cmpb	$0, given_valid
+	je	18f			/* not raised through the vector: nothing to compare */
+	compare	ST_REGS, (ST_FLAGS-ST_REGS), 1
+	compare	ST_FLAGS, (ST_STACK-ST_FLAGS), 2
+	compare	ST_STACK, (ST_SIZE-ST_STACK), 4
+18:	mark	0xa3
+	movb	%dl, %al
 	outb	%al, $MARK
 	jmp	end_qemu
 
@@ -349,7 +431,18 @@ ret_mark:
 	pushw	%ax
 	mark	0xb1
 	popw	%ax
-	iret
+	testb	$CFG_CLOBBER, %cs:config + CFG_FLAGS
+	jz	19f
+	/* DOS is 16-bit code: the upper halves come back changed (IRET
+	 * restores the flags these change) */
+	xorl	$0x5aa50000, %eax
+	xorl	$0x5aa50000, %ebx
+	xorl	$0x5aa50000, %ecx
+	xorl	$0x5aa50000, %edx
+	xorl	$0x5aa50000, %esi
+	xorl	$0x5aa50000, %edi
+	xorl	$0x5aa50000, %ebp
+19:	iret
 
 /* AH=40h: handle 1 to the debug console; others swallowed. */
 dos_write:
@@ -409,11 +502,20 @@ dos_break:
 	movb	%dl, %cs:break_flag
 	jmp	ret_ok
 
+/* Where vector AL is kept, in SI: the IVT's entry, but INT 23h's is ours. */
+.macro	vector_slot
+	movzbw	%al, %si
+	shlw	$2, %si
+	cmpb	$0x23, %al
+	jne	1f
+	movw	$prog23, %si
+1:
+.endm
+
 /* AH=35h: ES:BX = vector AL. */
 dos_getvec:
 	pushw	%si
-	movzbw	%al, %si
-	shlw	$2, %si
+	vector_slot
 	lesw	%cs:(%si), %bx
 	popw	%si
 	jmp	ret_ok
@@ -421,8 +523,7 @@ dos_getvec:
 /* AH=25h: vector AL = DS:DX. */
 dos_setvec:
 	pushw	%si
-	movzbw	%al, %si
-	shlw	$2, %si
+	vector_slot
 	cli
 	movw	%dx, %cs:(%si)
 	movw	%ds, %cs:2(%si)
@@ -459,6 +560,13 @@ mem_top:
 	.word	0
 break_flag:
 	.byte	0
+given_valid:
+	.byte	0
+	.balign	4
+prog23:					/* the program's INT 23h handler */
+	.word	int23_default, 0
+given:	.space	ST_SIZE			/* the state INT 23h was raised with */
+handed:	.space	ST_SIZE			/* the state the default handler got */
 
 	.balign	512
 stage_end:

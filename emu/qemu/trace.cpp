@@ -183,6 +183,8 @@ bool read_trace(const std::filesystem::path &log, ProgramTrace &out, std::string
 			break;
 		case M_BREAK:
 			out.end = End::ctrl_c;
+			out.int23_changes = args[0];
+			out.int23_changed_state = args[0] != 0;
 			state = ended;
 			break;
 		case M_UNSUPPORTED:

@@ -1,17 +1,39 @@
-/* The emulator harnesses' own handling of folders and of a missing emulator. */
+/*
+ * The emulator harnesses as a user meets them: any path, refusals that
+ * leave nothing behind, two runs at once, a missing emulator, the DOS
+ * stand-in's settings taking effect, and the tools' exit statuses.
+ */
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 #include "dosbox.h"
 #include "process.h"
 #include "qemu.h"
+#include "test_name.h"
+
+extern char **environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-/* A private folder, and a .COM in it that ends at once with return code 3. */
+const char exit3[] = "\xb8\x03\x4c\xcd\x21"; /* AX=4C03h, INT 21h */
+
+void write_file(const fs::path &p, const std::string &bytes)
+{
+	std::ofstream(p, std::ios::binary) << bytes;
+}
+
+/* A private folder with a .COM in it that ends at once with return code
+ * 3, and TMPDIR pointed at a folder of its own to see what is left. */
 class Harness : public testing::Test
 {
 protected:
@@ -20,8 +42,10 @@ protected:
 		std::string error;
 		ASSERT_TRUE(emu::make_temp_dir("harness-test", dir, error)) << error;
 		com = dir / "EXIT3.COM";
-		std::ofstream(com, std::ios::binary)
-		    << "\xb8\x03\x4c\xcd\x21"; /* AX=4C03h, INT 21h */
+		write_file(com, exit3);
+		tmp = dir / "tmp";
+		fs::create_directories(tmp);
+		set_env("TMPDIR", tmp.string());
 	}
 	void TearDown() override
 	{
@@ -42,8 +66,16 @@ protected:
 			else
 				unsetenv(it->name);
 	}
+	/* What a run left in the temporary folder: nothing, if all is well. */
+	std::string left_behind() const
+	{
+		std::string names;
+		for (const auto &e : fs::directory_iterator(tmp))
+			names += e.path().filename().string() + " ";
+		return names;
+	}
 
-	fs::path dir, com;
+	fs::path dir, com, tmp;
 	struct Saved {
 		const char *name;
 		std::string value;
@@ -52,48 +84,287 @@ protected:
 	std::vector<Saved> saved;
 };
 
-TEST_F(Harness, DosboxRemovesTheFolderItMade)
-{
-	fs::path tmp = dir / "tmp";
-	fs::create_directories(tmp);
-	set_env("TMPDIR", tmp.string());
+/* One run on either harness, as the caller sees it. */
+struct Ran {
+	bool ran;
+	int exit_status;
+	std::string error;
+};
 
-	emu::DosboxRun run = emu::run_dosbox(com);
-	ASSERT_TRUE(run.ran) << run.error;
-	EXPECT_EQ(run.exit_status, 3);
-	EXPECT_TRUE(fs::is_empty(tmp)) << fs::directory_iterator(tmp)->path();
+Ran run_on(bool dosbox, const fs::path &com, const fs::path &workdir = {})
+{
+	if (dosbox) {
+		emu::DosboxOptions o;
+		o.workdir = workdir;
+		emu::DosboxRun r = emu::run_dosbox(com, o);
+		return {r.ran, r.exit_status, r.error};
+	}
+	emu::QemuOptions o;
+	o.workdir = workdir;
+	emu::QemuRun r = emu::run_qemu(com, emu::QemuCase{}, o);
+	return {r.ran && r.trace.end == emu::End::exit, r.trace.code, r.error};
 }
 
-TEST_F(Harness, DosboxMountsAFolderWithSpaces)
+TEST_F(Harness, AnyPathWorksForTheProgramAndTheWorkdir)
 {
-	emu::DosboxOptions o;
-	o.workdir = dir / "a b  c";
-	fs::create_directories(o.workdir);
-
-	emu::DosboxRun run = emu::run_dosbox(com, o);
-	ASSERT_TRUE(run.ran) << run.error;
-	EXPECT_EQ(run.exit_status, 3);
+	const std::string names[] = {
+	    "a%20b %s %n",		 /* QEMU's -D takes % as a template */
+	    "q\"uote 'and' back\\slash", /* DOSBox's MOUNT takes a path in quotes */
+	    "пробел и ünï",
+	    std::string(200, 'x') + "/" + std::string(200, 'y'), /* 400 characters */
+	};
+	for (const std::string &name : names) {
+		fs::path d = dir / name;
+		fs::create_directories(d);
+		fs::path p = d / "p q,r.com";
+		fs::copy_file(com, p);
+		for (bool dosbox : {false, true}) {
+			SCOPED_TRACE((dosbox ? "DOSBox, " : "QEMU, ") + name);
+			Ran r = run_on(dosbox, p, d / "work,%d");
+			ASSERT_TRUE(r.ran) << r.error;
+			EXPECT_EQ(r.exit_status, 3);
+			EXPECT_TRUE(
+			    fs::exists(d / "work,%d" / (dosbox ? "RC.TXT" : "speaker.wav")));
+		}
+	}
+	EXPECT_EQ(left_behind(), "");
 }
 
-TEST_F(Harness, DosboxRefusesAFolderWithAQuote)
+TEST_F(Harness, RefusesWhatIsNoProgramAndLeavesNothing)
 {
-	emu::DosboxOptions o;
-	o.workdir = dir / "a\"b";
+	const struct {
+		const char *what;
+		std::string bytes; /* the file's, when it is one */
+		const char *error; /* what the refusal says */
+	} cases[] = {
+	    {"missing", "", "no such file"},
+	    {"a folder", "", "not a regular file"},
+	    {"empty", "", "empty"},
+	    {"65281 bytes", std::string(65281, '\x90'), "more than 65280 bytes"},
+	};
+	for (const auto &k : cases) {
+		fs::path p = dir / (std::string(k.what) + ".com");
+		if (k.what == std::string("a folder"))
+			fs::create_directories(p);
+		else if (k.what != std::string("missing"))
+			write_file(p, k.bytes);
+		for (bool dosbox : {false, true}) {
+			SCOPED_TRACE(std::string(dosbox ? "DOSBox, " : "QEMU, ") + k.what);
+			Ran r = run_on(dosbox, p, dir / "work");
+			EXPECT_FALSE(r.ran);
+			EXPECT_NE(r.error.find(k.error), std::string::npos) << r.error;
+		}
+	}
+	EXPECT_EQ(left_behind(), "");
+	EXPECT_FALSE(fs::exists(dir / "work"));
+}
 
-	emu::DosboxRun run = emu::run_dosbox(com, o);
-	EXPECT_FALSE(run.ran);
-	EXPECT_NE(run.error.find("cannot mount"), std::string::npos) << run.error;
+TEST_F(Harness, TakesTheLargestProgram)
+{
+	std::string bytes(emu::max_com_bytes, '\0');
+	std::copy(std::begin(exit3), std::end(exit3) - 1, bytes.begin());
+	write_file(com, bytes);
+	for (bool dosbox : {false, true}) {
+		SCOPED_TRACE(dosbox ? "DOSBox" : "QEMU");
+		Ran r = run_on(dosbox, com);
+		ASSERT_TRUE(r.ran) << r.error;
+		EXPECT_EQ(r.exit_status, 3);
+	}
+	EXPECT_EQ(left_behind(), "");
+}
+
+TEST_F(Harness, TwoRunsOfOneProgramAtOnceDoNotMeet)
+{
+	for (bool dosbox : {false, true}) {
+		SCOPED_TRACE(dosbox ? "DOSBox" : "QEMU");
+		Ran a{}, b{};
+		std::thread other([&] { a = run_on(dosbox, com); });
+		b = run_on(dosbox, com);
+		other.join();
+		for (const Ran &r : {a, b}) {
+			EXPECT_TRUE(r.ran) << r.error;
+			EXPECT_EQ(r.exit_status, 3);
+		}
+	}
+	EXPECT_EQ(left_behind(), "");
 }
 
 TEST_F(Harness, QemuMissingIsToldAsSuch)
 {
 	set_env("PATH", (dir / "empty").string());
-	emu::QemuOptions o;
-	o.workdir = dir;
 
-	emu::QemuRun run = emu::run_qemu(com, emu::QemuCase{}, o);
+	emu::QemuRun run = emu::run_qemu(com, emu::QemuCase{}, emu::QemuOptions{});
 	EXPECT_FALSE(run.ran);
 	EXPECT_EQ(run.error.rfind("could not start qemu-system-i386", 0), 0u) << run.error;
+	EXPECT_EQ(left_behind(), "");
+}
+
+/* The stand-in's settings, seen by PROBE.COM's port accesses: port B as
+ * found, counter 0's status byte, then its counts polled until the BIOS's
+ * tick count has gone up by 8 (it ends: the BIOS's handler still counts). */
+struct Setting {
+	const char *what;
+	emu::QemuCase c;
+	int mode;	/* counter 0's, in its status byte */
+	unsigned count; /* its reload: the counts never exceed it */
+	int portb_bits; /* bits 1-0 of port B as found */
+};
+
+emu::QemuCase with(void (*set)(emu::QemuCase &))
+{
+	emu::QemuCase c;
+	set(c);
+	return c;
+}
+
+const Setting settings[] = {
+    {"as the BIOS left it", {}, 2, 65536, 0},
+    {"mode 3", with([](emu::QemuCase &c) { c.counter0_mode3 = true; }), 3, 65536, 0},
+    {"count 1193 in mode 2", with([](emu::QemuCase &c) { c.counter0_count = 1193; }), 2, 1193, 0},
+    {"count 1704 in mode 3", with([](emu::QemuCase &c) {
+	     c.counter0_count = 1704;
+	     c.counter0_mode3 = true;
+     }),
+     3, 1704, 0},
+    {"port B on", with([](emu::QemuCase &c) { c.portb_on = true; }), 2, 65536, 3},
+};
+
+void PrintTo(const Setting &s, std::ostream *o)
+{
+	*o << s.what;
+}
+
+class StandinSetting : public testing::TestWithParam<Setting>
+{
+};
+
+TEST_P(StandinSetting, TakesEffectBeforeTheProgramStarts)
+{
+	const Setting &s = GetParam();
+	emu::QemuRun run = emu::run_qemu(std::string(DOS_TESTS) + "/PROBE.COM", s.c, {});
+	ASSERT_TRUE(run.ran) << run.error;
+	ASSERT_EQ(run.trace.end, emu::End::exit);
+	const std::vector<emu::PortAccess> &p = run.trace.ports;
+	ASSERT_GT(p.size(), 10u);
+
+	EXPECT_EQ(p[0].port, 0x61);
+	EXPECT_EQ(p[0].value & 3, s.portb_bits);
+	ASSERT_EQ(p[2].port, 0x40);
+	EXPECT_EQ(p[2].value & 0x3f, 0x30 | s.mode << 1) << "status " << (int)p[2].value;
+
+	/* the polls: latch, low byte, high byte */
+	unsigned highest = 0, last = 0;
+	int reloads = 0;
+	for (size_t i = 3; i + 2 < p.size(); i += 3) {
+		unsigned count = p[i + 1].value | p[i + 2].value << 8;
+		highest = std::max(highest, count);
+		reloads += count > last;
+		last = count;
+	}
+	EXPECT_LE(highest, std::min(s.count, 65535u));
+	EXPECT_GT(highest, s.count * 9 / 10) << "the counter reloads with its count";
+
+	/* counter 0 keeps the trace's clock (the BIOS's ticks come as the
+	 * emulator can): it reloads once a period, twice in mode 3 */
+	double period_us = s.count * 1e6 / 1193182 / (s.mode == 3 ? 2 : 1);
+	double span_us = (double)(p.back().us - p[3].us);
+	EXPECT_NEAR(reloads - 1, span_us / period_us, 1.5) << span_us << " us";
+}
+
+INSTANTIATE_TEST_SUITE_P(Counter0AndPortB, StandinSetting, testing::ValuesIn(settings),
+			 [](const testing::TestParamInfo<Setting> &i) {
+				 return test_name(i.param.what);
+			 });
+
+TEST(StandinDos, ClobbersTheUpperHalvesOnlyWhenAsked)
+{
+	for (bool clobber : {false, true}) {
+		SCOPED_TRACE(clobber);
+		emu::QemuCase c;
+		c.dos_clobbers_high = clobber;
+		emu::QemuRun run = emu::run_qemu(std::string(DOS_TESTS) + "/CLOBBER.COM", c, {});
+		ASSERT_TRUE(run.ran) << run.error;
+		ASSERT_EQ(run.trace.end, emu::End::exit);
+		/* bits 0-6: EAX-EBP's upper halves changed; bit 7: a low half */
+		EXPECT_EQ(run.trace.code, clobber ? 0x7f : 0x00);
+	}
+}
+
+TEST(StandinDos, RefusesACountTheTimerCannotTake)
+{
+	for (uint32_t count : {1u, 65537u}) {
+		emu::QemuCase c;
+		c.counter0_count = count;
+		emu::QemuRun run = emu::run_qemu(std::string(DOS_TESTS) + "/PROBE.COM", c, {});
+		EXPECT_FALSE(run.ran);
+		EXPECT_NE(run.error.find("count " + std::to_string(count)), std::string::npos)
+		    << run.error;
+	}
+}
+
+/* dosbox-run and qemu-run as a shell runs them. */
+struct ToolRun {
+	int status = -1; /* exit status, or -1 */
+	std::string out; /* standard output and error */
+};
+
+ToolRun run_tool(const std::vector<std::string> &args, const fs::path &log, int interrupt_after_ms)
+{
+	std::vector<char *> argv;
+	for (const std::string &a : args)
+		argv.push_back(const_cast<char *>(a.c_str()));
+	argv.push_back(nullptr);
+	posix_spawn_file_actions_t fa;
+	posix_spawn_file_actions_init(&fa);
+	posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	posix_spawn_file_actions_adddup2(&fa, 1, 2);
+	pid_t pid;
+	ToolRun t;
+	int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+	posix_spawn_file_actions_destroy(&fa);
+	if (rc != 0)
+		return t;
+	if (interrupt_after_ms) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(interrupt_after_ms));
+		kill(pid, SIGINT);
+	}
+	int status;
+	while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+	}
+	t.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	t.out = emu::slurp(log);
+	return t;
+}
+
+TEST_F(Harness, ToolsExitWithTheProgramsStatusOrTwo)
+{
+	fs::path hang = dir / "HANG.COM", empty = dir / "EMPTY.COM";
+	write_file(hang, "\xeb\xfe"); /* JMP $ */
+	write_file(empty, "");
+	const struct {
+		std::vector<std::string> args;
+		int interrupt_after_ms;
+		int status;
+		const char *says; /* in its output */
+	} cases[] = {
+	    {{com.string()}, 0, 3, "exit status: 3"},
+	    {{"--help"}, 0, 0, "Exit status:"},
+	    {{"--no-such-option", com.string()}, 0, 2, "--no-such-option"},
+	    {{empty.string()}, 0, 2, "empty"},
+	    {{"--timeout", "1", hang.string()}, 0, 2, "1 s"},
+	    {{hang.string()}, 1500, 2, "interrupted"},
+	};
+	for (const char *tool : {DOSBOX_RUN, QEMU_RUN}) {
+		for (const auto &k : cases) {
+			std::vector<std::string> args = {tool};
+			args.insert(args.end(), k.args.begin(), k.args.end());
+			SCOPED_TRACE(fs::path(tool).filename().string() + " " + k.args[0]);
+			ToolRun t = run_tool(args, dir / "tool.log", k.interrupt_after_ms);
+			EXPECT_EQ(t.status, k.status) << t.out;
+			EXPECT_NE(t.out.find(k.says), std::string::npos) << t.out;
+			EXPECT_EQ(left_behind(), "");
+		}
+	}
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 /* Starting a process as the emulator harnesses do (emu/common). */
 #include <csignal>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -139,6 +140,42 @@ INSTANTIATE_TEST_SUITE_P(Processes, RunProcess, testing::ValuesIn(rows),
 			 [](const testing::TestParamInfo<Row> &i) {
 				 return test_name(i.param.what);
 			 });
+
+TEST(RunProcess, RunsInTheFolderGivenUntilWatchSaysStop)
+{
+	fs::path dir, log;
+	std::string error;
+	ASSERT_TRUE(emu::make_temp_dir("process-test", dir, error)) << error;
+	log = dir / "log";
+
+	emu::ProcessControl control;
+	control.cwd = dir;
+	int asked = 0;
+	control.watch = [&] { return ++asked < 5 || !fs::exists(dir / "here"); };
+	emu::ProcessRun r =
+	    emu::run_process({"sh", "-c", "pwd; touch here; sleep 30"}, {}, log, 20, control);
+
+	EXPECT_TRUE(r.started) << r.error;
+	EXPECT_TRUE(r.stopped);
+	EXPECT_FALSE(r.timed_out);
+	EXPECT_EQ(r.signal, SIGTERM);
+	EXPECT_EQ(emu::slurp(log), fs::canonical(dir).string() + "\n");
+	fs::remove_all(dir);
+}
+
+TEST(TempDir, IsGoneWithEverythingInIt)
+{
+	fs::path kept;
+	{
+		emu::TempDir d;
+		std::string error;
+		ASSERT_TRUE(d.make("process-test", error)) << error;
+		kept = d.path();
+		fs::create_directories(kept / "a" / "b");
+		std::ofstream(kept / "a" / "f") << "x";
+	}
+	EXPECT_FALSE(fs::exists(kept));
+}
 
 TEST(MakeTempDir, MakesANewFolderEachTime)
 {

@@ -37,17 +37,36 @@ Access mark(unsigned v)
 	return {true, 0x80, v, 1};
 }
 
-/* The stand-in starts the program, which makes `accesses`, then exits via INT 21h. */
-std::vector<Access> run_of(const std::vector<Access> &accesses)
+/* The stand-in starts the program, which makes `accesses`, then ends: by
+ * default through INT 21h AH=4Ch. */
+std::vector<Access> run_of(const std::vector<Access> &accesses,
+			   const std::vector<Access> &end = {key, mark(0xb0), mark(0x4c),
+							     mark(0x00), mark(0x00), key,
+							     mark(0xa1), mark(0x00)})
 {
 	std::vector<Access> v = {
 	    {true, 0x80, 0xa0, 1}, key, mark(0xa0)}; /* a bare A0: the BIOS's */
 
 	v.insert(v.end(), accesses.begin(), accesses.end());
-	for (const Access &a :
-	     {key, mark(0xb0), mark(0x4c), mark(0x00), mark(0x00), key, mark(0xa1), mark(0x00)})
-		v.push_back(a);
+	v.insert(v.end(), end.begin(), end.end());
 	return v;
+}
+
+/* The trace a log of these accesses, 3 µs apart, gives. */
+emu::ProgramTrace read_log(const std::vector<Access> &log)
+{
+	std::string path = testing::TempDir() + "trace_test_" + std::to_string(getpid()) + ".log";
+	{
+		std::ofstream f(path);
+		int64_t us = 0;
+		for (const Access &a : log)
+			f << trace_line(us += 3, a);
+	}
+	emu::ProgramTrace t;
+	std::string error;
+	EXPECT_TRUE(emu::read_trace(path, t, error)) << error;
+	std::remove(path.c_str());
+	return t;
 }
 
 struct Row {
@@ -81,17 +100,7 @@ class ReadTrace : public testing::TestWithParam<Row>
 
 TEST_P(ReadTrace, TellsTheProgramsAccessesFromMarkers)
 {
-	std::string path = testing::TempDir() + "trace_test_" + std::to_string(getpid()) + ".log";
-	{
-		std::ofstream f(path);
-		int64_t us = 0;
-		for (const Access &a : run_of(GetParam().accesses))
-			f << trace_line(us += 3, a);
-	}
-	emu::ProgramTrace t;
-	std::string error;
-	ASSERT_TRUE(emu::read_trace(path, t, error)) << error;
-	std::remove(path.c_str());
+	emu::ProgramTrace t = read_log(run_of(GetParam().accesses));
 
 	EXPECT_TRUE(t.started);
 	EXPECT_EQ(t.end, emu::End::exit);
@@ -111,5 +120,20 @@ INSTANTIATE_TEST_SUITE_P(Logs, ReadTrace, testing::ValuesIn(rows),
 			 [](const testing::TestParamInfo<Row> &i) {
 				 return test_name(i.param.what);
 			 });
+
+/* The INT 23h default's marker: A3, then what the program's handler changed. */
+TEST(ReadTrace, CtrlCEndTellsWhetherTheHandlerChangedTheState)
+{
+	for (unsigned changes : {0u, 1u, 2u, 4u, 7u}) {
+		SCOPED_TRACE(changes);
+		emu::ProgramTrace t =
+		    read_log(run_of({pit_read}, {key, mark(0xa3), mark(changes)}));
+
+		EXPECT_EQ(t.end, emu::End::ctrl_c);
+		EXPECT_EQ(t.int23_changes, changes);
+		EXPECT_EQ(t.int23_changed_state, changes != 0);
+		EXPECT_EQ(t.ports.size(), 1u);
+	}
+}
 
 } // namespace

@@ -1,4 +1,4 @@
-/* Code page 866 text for a UTF-8 terminal. */
+/* Code page 866 text for a UTF-8 terminal or record. */
 #ifndef EMU_CP866_H
 #define EMU_CP866_H
 

@@ -1,0 +1,56 @@
+/* The command line of a harness tool, through CLI11. */
+#ifndef EMU_COMMAND_LINE_H
+#define EMU_COMMAND_LINE_H
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "com_file.h"
+
+namespace emu {
+
+/* The options every harness tool has: the program, and the time limit. */
+inline void add_program_and_timeout(CLI::App &app, std::string &com, int &timeout_seconds,
+				    const std::string &emulator)
+{
+	app.add_option("PROGRAM.COM", com,
+		       "the program (1 to " + std::to_string(max_com_bytes) + " bytes; any path)")
+	    ->required();
+	app.add_option("--timeout", timeout_seconds,
+		       "end " + emulator + " after this many seconds (0: no limit)")
+	    ->default_val(timeout_seconds)
+	    ->check(CLI::NonNegativeNumber);
+}
+
+/* -1 to go on; else the status to exit with: 0 after --help, 2 (and the
+ * message, naming what was wrong) for a command line it cannot take. */
+inline int parse_command_line(CLI::App &app, int argc, char **argv)
+{
+	try {
+		app.parse(argc, argv);
+	} catch (const CLI::ParseError &e) {
+		int status = app.exit(e);
+		return status == 0 ? 0 : 2;
+	}
+	return -1;
+}
+
+/* A tool's main: whatever throws is told, and the status is 2 (the
+ * tool's folders are gone by then: the stack has unwound). */
+inline int guarded_main(const char *tool, int argc, char **argv, int (*body)(int, char **))
+{
+	try {
+		return body(argc, argv);
+	} catch (const std::exception &e) {
+		std::fprintf(stderr, "%s: %s\n", tool, e.what());
+	} catch (...) {
+		std::fprintf(stderr, "%s: failed\n", tool);
+	}
+	return 2;
+}
+
+} // namespace emu
+
+#endif
