@@ -20,6 +20,7 @@ const std::vector<Rule> &pitdemo_rules()
 	    {"dos/int21.cpp", "", "stdout"},
 	    {"runtime/rt.h", "rt::printf", "printf"},
 	    {"runtime/stdio.cpp", "rt::printf", "printf"},
+	    {"runtime/stdio.cpp", "rt::print_strings", "printf"},
 	    {"runtime/stdio.cpp", "", "stdout"},
 	    {"runtime/itoa.cpp", "rt::memset", "heap"},
 	    {"runtime/itoa.cpp", "", "itoa"},
