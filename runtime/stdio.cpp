@@ -18,8 +18,8 @@ unsigned losses; /* writes that failed or came up short */
 
 void put(char c)
 {
-	buf[len++] = c;
-	if (len == sizeof(buf))
+	buf[len] = c;
+	if (++len == sizeof(buf))
 		flush();
 }
 
@@ -47,9 +47,11 @@ bool lost_output()
 
 void flush()
 {
-	if (len && dos::write(1, buf, len) != len)
-		losses++;
+	unsigned short n = len;
+
 	len = 0;
+	if (n && dos::write(1, buf, n) != n)
+		losses++;
 }
 
 /* Knows "%s" and "%%"; any other '%' goes out as it stands. */
