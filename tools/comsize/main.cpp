@@ -29,7 +29,10 @@ int main(int argc, char **argv)
 	CLI::App app{"Prints where the bytes of a .COM go, by part of the program, read from the "
 		     "ELF it was copied from (symbols and line information, inlined code charged "
 		     "to the function it was written in). The 66/67 column counts the operand- "
-		     "and address-size prefix bytes within each part's code."};
+		     "and address-size prefix bytes within each part's code; code no part claims "
+		     "shows as other. Exit status 0 when the parts add up to the image (and to "
+		     "--com's size, within --max), 1 when the total is over --max, 2 when it "
+		     "cannot be told."};
 	std::string elf, com, root, objdump = "objdump";
 	unsigned goal = 0, max = 0;
 	bool detail = false;
