@@ -129,6 +129,12 @@ TEST(ComsizeListing, RefusesALineItCannotRead)
 	EXPECT_THROW(comsize::parse_listing(in), std::runtime_error);
 }
 
+/* Table cases are named by their name field, in test names and in messages. */
+template <typename Case> std::string case_name(const testing::TestParamInfo<Case> &i)
+{
+	return i.param.name;
+}
+
 struct PrefixCase {
 	const char *name;
 	std::vector<std::uint8_t> bytes;
@@ -157,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
 		    PrefixCase{"after_segment", {0x2e, 0x67, 0x8b, 0x07}, 1},
 		    PrefixCase{"in_an_immediate", {0xb8, 0x66, 0x67}, 0},
 		    PrefixCase{"none", {0x2e, 0xff, 0x2e, 0x60, 0x05}, 0}),
-    [](const testing::TestParamInfo<PrefixCase> &i) { return std::string(i.param.name); });
+    case_name<PrefixCase>);
 
 TEST(ComsizeParts, EveryByteChargedWhereItsSourceBelongs)
 {
@@ -224,6 +230,6 @@ INSTANTIATE_TEST_SUITE_P(
 			     "rt::(anonymous namespace)::put"},
 		    NameCase{"template", "_ZN2rt6printfIJPcEEEiPKcDpT_", "rt::printf"},
 		    NameCase{"c_name", "main", "main"}, NameCase{"c_clone", "main.cold", "main"}),
-    [](const testing::TestParamInfo<NameCase> &i) { return std::string(i.param.name); });
+    case_name<NameCase>);
 
 } // namespace
