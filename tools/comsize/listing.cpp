@@ -73,10 +73,8 @@ Listing parse_listing(std::istream &in)
 				set_flags(out.sections.back(), m[5]);
 			else
 				flags_next = true;
-		} else if (!in_code) {
-			continue; /* file format, table heads */
-		} else if (line.empty()) {
-			continue;
+		} else if (!in_code || line.empty()) {
+			continue; /* file format, table heads, blank lines */
 		} else if (std::regex_match(line, m, symbol_head)) {
 			symbol = m[1];
 			inner = Location();

@@ -5,6 +5,7 @@
  * is within --max), 1 when it is over --max, 2 when it cannot be told.
  */
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
@@ -22,9 +23,7 @@ void row(const std::string &name, const comsize::PartSize &s, int indent)
 		  << std::right << std::setw(6) << s.bytes << std::setw(10) << s.prefixes << "\n";
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int run(int argc, char **argv)
 {
 	CLI::App app{"Prints where the bytes of a .COM go, by part of the program, read from the "
 		     "ELF it was copied from (symbols and line information, inlined code charged "
@@ -92,8 +91,9 @@ int main(int argc, char **argv)
 		return 2;
 	}
 	if (!com.empty()) {
-		auto size = std::filesystem::file_size(com);
-		if (size != total.bytes) {
+		std::error_code ec;
+		auto size = std::filesystem::file_size(com, ec);
+		if (ec || size != total.bytes) {
 			std::cerr << "comsize: " << com << " is " << size << " bytes, the table "
 				  << total.bytes << "\n";
 			return 2;
@@ -104,4 +104,16 @@ int main(int argc, char **argv)
 		return 1;
 	}
 	return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	try {
+		return run(argc, argv);
+	} catch (const std::exception &e) {
+		std::cerr << "comsize: " << e.what() << "\n";
+		return 2;
+	}
 }

@@ -17,6 +17,7 @@ std::string objdump_listing(const std::string &objdump, const std::string &elf)
 	std::vector<char *> argv;
 	int fd[2];
 
+	argv.reserve(args.size() + 1);
 	for (std::string &a : args)
 		argv.push_back(a.data());
 	argv.push_back(nullptr);

@@ -184,7 +184,8 @@ Breakdown break_down(const Listing &listing, const std::vector<Rule> &rules,
 				continue;
 			if (const Rule *r = rule_for(rules, file, function)) {
 				part = r->part;
-				what = file + " " + function;
+				what = file;
+				what.append(" ").append(function);
 			}
 			break;
 		}
