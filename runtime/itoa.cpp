@@ -6,28 +6,27 @@ namespace rt {
 char *itoa(int value, char *str, int radix)
 {
 	unsigned u = value;
-	char *p = str, *first;
+	char *end = str;
 
 	if ((unsigned)(radix - 2) <= 34) {
 		if (radix == 10 && value < 0) {
-			*p++ = '-';
+			*end++ = '-';
 			u = 0 - u;
 		}
-		first = p;
-		do { /* least significant digit first, turned round below */
+		/* count the digits, then write them from the last one back */
+		unsigned rest = u;
+		do
+			end++;
+		while (rest /= radix);
+		char *p = end;
+		do {
 			unsigned d = u % radix;
 
-			*p++ = (char)(d < 10 ? '0' + d : 'a' - 10 + d);
+			*--p = (char)(d < 10 ? '0' + d : 'a' - 10 + d);
 			u /= radix;
 		} while (u);
-		for (char *q = p - 1; first < q; first++, q--) {
-			char t = *first;
-
-			*first = *q;
-			*q = t;
-		}
 	}
-	*p = 0; /* bytes after the NUL stay as they were */
+	*end = 0; /* bytes after the NUL stay as they were */
 	return str;
 }
 

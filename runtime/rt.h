@@ -10,8 +10,20 @@ namespace rt {
 
 typedef __SIZE_TYPE__ size_t;
 
-/* Standard output: a text stream, LF goes out as CR LF. */
-int printf(const char *fmt, ...);
+/* Standard output: a text stream, LF goes out as CR LF. printf knows
+ * "%s" and "%%"; its arguments are strings, handed on as one array. The
+ * result is the number of bytes, or -1 if any of them was lost. */
+int print_strings(const char *fmt, const char *const *args);
+template <typename... Strings> int printf(const char *fmt, Strings... strings)
+{
+	if constexpr (sizeof...(strings) == 0) {
+		return print_strings(fmt, 0);
+	} else {
+		const char *const args[] = {strings...};
+
+		return print_strings(fmt, args);
+	}
+}
 void flush();
 
 char *itoa(int value, char *str, int radix);

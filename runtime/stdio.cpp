@@ -18,8 +18,8 @@ unsigned losses; /* writes that failed or came up short */
 
 void put(char c)
 {
-	buf[len++] = c;
-	if (len == sizeof(buf))
+	buf[len] = c;
+	if (++len == sizeof(buf))
 		flush();
 }
 
@@ -47,21 +47,21 @@ bool lost_output()
 
 void flush()
 {
-	if (len && dos::write(1, buf, len) != len)
-		losses++;
+	unsigned short n = len;
+
 	len = 0;
+	if (n && dos::write(1, buf, n) != n)
+		losses++;
 }
 
 /* Knows "%s" and "%%"; any other '%' goes out as it stands. */
-int printf(const char *fmt, ...)
+int print_strings(const char *fmt, const char *const *args)
 {
-	__builtin_va_list ap;
 	unsigned before = losses;
 	const char *back = 0; /* where the format goes on after a "%s" */
 	char c;
 	int n = 0;
 
-	__builtin_va_start(ap, fmt);
 	for (;;) {
 		c = *fmt++;
 		if (!c) {
@@ -74,7 +74,7 @@ int printf(const char *fmt, ...)
 		if (c == '%' && !back) {
 			if (*fmt == 's') {
 				back = fmt + 1;
-				fmt = __builtin_va_arg(ap, const char *);
+				fmt = *args++;
 				continue;
 			}
 			if (*fmt == '%')
@@ -83,7 +83,6 @@ int printf(const char *fmt, ...)
 		emit(c);
 		n++;
 	}
-	__builtin_va_end(ap);
 	if (unbuffered)
 		flush();
 	return losses == before ? n : -1;

@@ -1,0 +1,119 @@
+/*
+ * comsize PROGRAM.ELF: where the bytes of the .COM made from it go, by
+ * part of the program, with the 0x66/0x67 prefix bytes each part's code
+ * carries. Exit status 0 when the table accounts for the image (and it
+ * is within --max), 1 when it is over --max, 2 when it cannot be told.
+ */
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <filesystem>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+
+#include "listing.h"
+#include "objdump.h"
+#include "parts.h"
+
+namespace {
+
+void row(const std::string &name, const comsize::PartSize &s, int indent)
+{
+	std::cout << std::string(indent, ' ') << std::left << std::setw(48 - indent) << name
+		  << std::right << std::setw(6) << s.bytes << std::setw(10) << s.prefixes << "\n";
+}
+
+int run(int argc, char **argv)
+{
+	CLI::App app{"Prints where the bytes of a .COM go, by part of the program, read from the "
+		     "ELF it was copied from (symbols and line information, inlined code charged "
+		     "to the function it was written in). The 66/67 column counts the operand- "
+		     "and address-size prefix bytes within each part's code; code no part claims "
+		     "shows as other. Exit status 0 when the parts add up to the image (and to "
+		     "--com's size, within --max), 1 when the total is over --max, 2 when it "
+		     "cannot be told."};
+	std::string elf, com, root, objdump = "objdump";
+	unsigned goal = 0, max = 0;
+	bool detail = false;
+
+	app.add_option("elf", elf, "the linked program, before objcopy")
+	    ->required()
+	    ->check(CLI::ExistingFile);
+	app.add_option("--com", com, "the .COM made from it: the table's total must be its size")
+	    ->check(CLI::ExistingFile);
+	app.add_option("--root", root, "source folder the part rules' paths are relative to");
+	app.add_option("--objdump", objdump, "objdump to read the ELF with")->capture_default_str();
+	app.add_option("--goal", goal, "size goal in bytes, shown beside the total");
+	app.add_option("--max", max, "exit 1 when the total is over this many bytes");
+	app.add_flag("--detail", detail, "each part's files and functions too");
+	try {
+		app.parse(argc, argv);
+	} catch (const CLI::ParseError &e) {
+		return app.exit(e) == 0 ? 0 : 2;
+	}
+
+	comsize::Breakdown b;
+	try {
+		std::istringstream listing(comsize::objdump_listing(objdump, elf));
+		b = comsize::break_down(comsize::parse_listing(listing), comsize::pitdemo_rules(),
+					root);
+	} catch (const std::exception &e) {
+		std::cerr << "comsize: " << e.what() << "\n";
+		return 2;
+	}
+
+	std::string name = std::filesystem::path(com.empty() ? elf : com).filename().string();
+	comsize::PartSize total;
+	std::cout << std::left << std::setw(48) << name + " by part" << std::right << std::setw(6)
+		  << "bytes" << std::setw(10) << "66/67"
+		  << "\n";
+	for (const std::string &part : comsize::pitdemo_parts()) {
+		const comsize::PartSize &s = b.parts[part];
+		row(part, s, 2);
+		if (detail)
+			for (const auto &[what, size] : b.detail[part])
+				row(what, size, 6);
+		total.bytes += s.bytes;
+		total.prefixes += s.prefixes;
+	}
+	for (const auto &[part, s] : b.parts)
+		if (std::find(comsize::pitdemo_parts().begin(), comsize::pitdemo_parts().end(),
+			      part) == comsize::pitdemo_parts().end()) {
+			row(part, s, 2);
+			total.bytes += s.bytes;
+			total.prefixes += s.prefixes;
+		}
+	row(goal ? "total (goal: at most " + std::to_string(goal) + ")" : "total", total, 2);
+
+	if (total.bytes != b.image) {
+		std::cerr << "comsize: the parts add up to " << total.bytes
+			  << " bytes, the image is " << b.image << "\n";
+		return 2;
+	}
+	if (!com.empty()) {
+		std::error_code ec;
+		auto size = std::filesystem::file_size(com, ec);
+		if (ec || size != total.bytes) {
+			std::cerr << "comsize: " << com << " is " << size << " bytes, the table "
+				  << total.bytes << "\n";
+			return 2;
+		}
+	}
+	if (max && total.bytes > max) {
+		std::cerr << "comsize: " << total.bytes - max << " bytes over " << max << "\n";
+		return 1;
+	}
+	return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	try {
+		return run(argc, argv);
+	} catch (const std::exception &e) {
+		std::cerr << "comsize: " << e.what() << "\n";
+		return 2;
+	}
+}
