@@ -8,6 +8,7 @@
 
 #include "command_line.h"
 #include "input.h"
+#include "interrupt.h"
 #include "process.h"
 #include "record.h"
 #include "run_dir.h"
@@ -48,6 +49,14 @@ int main(int argc, char **argv)
 		std::cerr << "pitverify: " << why << "; no case was run\n";
 		return 2;
 	}
+	std::error_code ec;
+	fs::path json = cl.json.empty() ? fs::path() : fs::absolute(cl.json, ec);
+	if (!json.empty() && access(json.parent_path().c_str(), W_OK) != 0) {
+		std::cerr << "pitverify: cannot write the record to " << json.string()
+			  << ": its folder is missing or not writable; no case was run\n";
+		return 2;
+	}
+	verify::RemoveOnInterrupt interrupt;
 	fs::path dir;
 	std::string error;
 	if (!run_folder(cl, dir, error)) {
@@ -55,6 +64,7 @@ int main(int argc, char **argv)
 		return 2;
 	}
 	cl.options.workdir = dir;
+	interrupt.guard(dir);
 
 	verify::Record record;
 	{
@@ -62,8 +72,9 @@ int main(int argc, char **argv)
 		cl.options.progress = &progress;
 		record = verify::verify_program(cl.com, cl.options);
 	}
-	std::error_code ec;
-	fs::path json = cl.json.empty() ? dir / "record.json" : fs::absolute(cl.json, ec);
+	interrupt.release();
+	if (json.empty())
+		json = dir / "record.json";
 	std::cout << verify::report_text(record);
 	if (!verify::write_record(record, json, error)) {
 		std::cerr << "pitverify: " << error << "\n";
