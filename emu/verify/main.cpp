@@ -19,13 +19,18 @@ namespace fs = std::filesystem;
 namespace {
 
 /* This run's own folder: under --workdir, or NAME.verify beside the
- * program, or a fresh temporary one where that cannot be written. */
+ * program, or a fresh temporary one where that cannot be written or
+ * cannot be handed to an emulator. */
 bool run_folder(const verify::CommandLine &cl, fs::path &dir, std::string &error)
 {
 	if (!cl.runs.empty())
 		return verify::make_run_dir(cl.runs, dir, error);
-	if (verify::make_run_dir(verify::runs_beside(cl.com), dir, error) &&
-	    access(dir.c_str(), W_OK) == 0)
+	fs::path beside = verify::runs_beside(cl.com);
+	if (!verify::plain_for_emulators(beside))
+		std::cerr << "pitverify: " << beside.string()
+			  << " is a path emulators cannot take; this run's files go to a "
+			     "temporary folder\n";
+	else if (verify::make_run_dir(beside, dir, error) && access(dir.c_str(), W_OK) == 0)
 		return true;
 	return emu::make_temp_dir("pitverify", dir, error);
 }

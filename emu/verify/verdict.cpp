@@ -63,14 +63,9 @@ Verdict attempt_verdict(const CaseResult &r, bool emulator_failed)
 
 std::string rerun_reason(const CaseResult &r, Verdict v, bool emulator_failed)
 {
-	if (v != Verdict::could_not_judge)
+	/* an emulator that does not start will not start the next time either */
+	if (v != Verdict::could_not_judge || emulator_failed)
 		return "";
-	if (emulator_failed) {
-		for (const Fault &f : r.faults)
-			if (f.code == "run")
-				return r.emulator + " failed: " + f.text;
-		return r.emulator + " failed";
-	}
 	std::string codes;
 	for (const Fault &f : r.faults)
 		codes += (codes.empty() ? "" : ", ") + f.code;

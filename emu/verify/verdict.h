@@ -27,7 +27,8 @@ bool only_timing_faults(const CaseResult &r);
  * stopped before the program had any say. */
 Verdict attempt_verdict(const CaseResult &r, bool emulator_failed);
 
-/* Why an attempt with this verdict is worth running again; "" if not. */
+/* Why an attempt with this verdict is worth running again (the host
+ * stalled it); "" if not. */
 std::string rerun_reason(const CaseResult &r, Verdict v, bool emulator_failed);
 
 /* The last attempt decides a case; a fault anywhere decides the whole. */

@@ -34,6 +34,29 @@ const Stall stalls[] = {
     {"a wait not timed on counter 0", {{"wait_ms_trace_clock", 4000, "ms"}}, true},
 };
 
+TEST(HostStalledInDosbox, TheProgramsThatExitAtOnceMustAgree)
+{
+	const struct {
+		std::vector<verify::Figure> figures;
+		bool stalled;
+	} rows[] = {
+	    {{{"baseline_spread_s", 0.02, "s"}, {"run_length_s", 4.6, "s"}}, false},
+	    {{{"baseline_spread_s", 0.8, "s"}, {"run_length_s", 4.6, "s"}}, true},
+	    {{{"run_length_s", 4.6, "s"}}, true}, /* the second one did not run */
+	};
+	for (const auto &row : rows) {
+		verify::CaseResult r;
+		r.emulator = "DOSBox";
+		r.figures = row.figures;
+		EXPECT_EQ(verify::host_stalled(r), row.stalled) << row.figures.size() << " figures";
+	}
+}
+
+void PrintTo(const Stall &s, std::ostream *o)
+{
+	*o << s.what;
+}
+
 class HostStalled : public testing::TestWithParam<Stall>
 {
 };
@@ -61,6 +84,8 @@ TEST(OnlyTimingFaults, TakesWaitAndToneFaultsAlone)
 	    {{"tone_length", "tone"}, true},
 	    {{"wait", "count"}, false},
 	    {{"tone_frequency"}, false},
+	    {{"run_length"}, true},
+	    {{"run_length", "output"}, false},
 	};
 	for (const auto &row : rows) {
 		verify::CaseResult r;
