@@ -60,8 +60,9 @@ std::string report_text(const Record &record)
 		for (size_t i = 0; i + 1 < c.attempts.size(); i++)
 			o << "    attempt " << i + 1 << " (" << fixed(c.attempts[i].seconds, 1)
 			  << " s) run again: " << c.attempts[i].reason << "\n";
-		for (const Fault &x : c.faults)
-			o << "    FAULT [" << x.code << "] " << x.text << "\n";
+		for (const Fault &x : c.faults) /* a fault only where the program is to blame */
+			o << (v == Verdict::fails ? "    FAULT [" : "    SEEN [") << x.code << "] "
+			  << x.text << "\n";
 		if (v == Verdict::could_not_judge)
 			o << "    not the program's fault: "
 			  << (only_timing_faults(c) && host_stalled(c)

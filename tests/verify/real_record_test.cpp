@@ -25,10 +25,11 @@ protected:
 			fs::remove_all(p);
 	}
 	/* pitverify ARGS..., its exit status; what it printed in `log` */
-	int verify(std::vector<std::string> args, const std::string &name, std::string &log)
+	int verify(std::vector<std::string> args, const std::string &name, std::string &log,
+		   const std::vector<std::string> &env = {})
 	{
 		args.insert(args.begin(), PITVERIFY);
-		emu::ProcessRun p = emu::run_process(args, {}, dir_ / (name + ".log"), 120);
+		emu::ProcessRun p = emu::run_process(args, env, dir_ / (name + ".log"), 120);
 		log = emu::slurp(dir_ / (name + ".log"));
 		return p.exit_status;
 	}
@@ -147,6 +148,21 @@ TEST_F(RealRun, APathEmulatorsCannotTakeStillRuns)
 	elsewhere_.push_back(record.parent_path());
 	EXPECT_EQ(status, 0) << log;
 	EXPECT_EQ(read(record)["program"], com.string());
+}
+
+TEST_F(RealRun, NoEmulatorToRunIsNoJudgement)
+{
+	fs::path com = program("none");
+	std::string log;
+	int status = verify({"--case", "console", "--case", "dosbox", "--json",
+			     (dir_ / "r.json").string(), com.string()},
+			    "none", log, {"PATH=" + (dir_ / "empty").string()});
+	EXPECT_EQ(status, 2) << log;
+	json r = read(dir_ / "r.json");
+	EXPECT_EQ(r["exit_code"], 2);
+	for (const json &c : r["cases"])
+		EXPECT_EQ(c["verdict"], "could_not_judge") << c["name"];
+	EXPECT_EQ(log.find("FAULT"), std::string::npos) << "blamed on the program:\n" << log;
 }
 
 } // namespace
