@@ -30,7 +30,7 @@ std::string hex_bytes(const std::string &bytes)
 std::string utf8_of_cp866(const std::string &bytes)
 {
 	iconv_t cd = iconv_open("UTF-8", "CP866");
-	if (cd == (iconv_t)-1)
+	if (cd == (iconv_t)-1) // NOLINT(performance-no-int-to-ptr): iconv's own error value
 		return "";
 	std::string in = bytes, out(bytes.size() * 3 + 4, '\0');
 	char *ip = in.data(), *op = out.data();

@@ -19,7 +19,7 @@ void figures(std::ostringstream &o, const CaseResult &c)
 		o << "    wait " << fixed(f->value, 3) << " ms by counter 0's counts (mode "
 		  << c.figure("counter0_mode")->value << ", " << c.figure("counter0_reads")->value
 		  << " reads)";
-	else if ((f = c.figure("wait_ms_trace_clock")))
+	else if (c.figure("wait_ms_trace_clock"))
 		o << "    wait not timed on counter 0";
 	if ((f = c.figure("wait_ms_trace_clock")))
 		o << "; " << fixed(f->value, 3) << " ms by the trace's clock; report "
