@@ -2,9 +2,14 @@
  * pitverify itself on the real PITDEMO.COM: the record a real run writes,
  * two runs of one program at once, and a path emulators cannot take.
  */
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <thread>
 
 #include "process.h"
@@ -163,6 +168,33 @@ TEST_F(RealRun, NoEmulatorToRunIsNoJudgement)
 	for (const json &c : r["cases"])
 		EXPECT_EQ(c["verdict"], "could_not_judge") << c["name"];
 	EXPECT_EQ(log.find("FAULT"), std::string::npos) << "blamed on the program:\n" << log;
+}
+
+TEST_F(RealRun, CtrlCLeavesNothingBehind)
+{
+	fs::path com = program("stopped");
+	std::string err = (dir_ / "stopped.err").string();
+	posix_spawn_file_actions_t fa;
+	posix_spawn_file_actions_init(&fa);
+	posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+	posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	std::string c = com.string();
+	char *argv[] = {(char *)PITVERIFY, (char *)"--case", (char *)"console", c.data(), nullptr};
+	pid_t pid = -1;
+	ASSERT_EQ(posix_spawn(&pid, PITVERIFY, &fa, nullptr, argv, environ), 0);
+	posix_spawn_file_actions_destroy(&fa);
+
+	/* stop it once the case has started, while QEMU runs */
+	auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	while (emu::slurp(err).find("start console") == std::string::npos &&
+	       std::chrono::steady_clock::now() < until)
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	kill(pid, SIGINT);
+	int status = 0;
+	ASSERT_EQ(waitpid(pid, &status, 0), pid);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << emu::slurp(err);
+	EXPECT_FALSE(fs::exists(dir_ / "stopped" / "P.verify")) << emu::slurp(err);
 }
 
 } // namespace
