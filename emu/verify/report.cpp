@@ -65,9 +65,9 @@ std::string report_text(const Record &record)
 			  << x.text << "\n";
 		if (v == Verdict::could_not_judge)
 			o << "    not the program's fault: "
-			  << (only_timing_faults(c) && host_stalled(c)
-				  ? "only its timing failed, and the host stalled the emulator"
-				  : "the emulator failed before the program had a say")
+			  << (c.has("run")
+				  ? "the emulator failed before the program had a say"
+				  : "only its timing failed, and the host stalled the emulator")
 			  << "\n";
 		o << "    files: " << c.dir << "\n";
 		failed += v == Verdict::fails;

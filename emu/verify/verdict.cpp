@@ -21,12 +21,12 @@ const char *verdict_name(Verdict v)
  * QEMU's PC keeps real time: when the host stops its CPU thread for a
  * while, counter 0 runs on unseen and sound goes missing. Such a run
  * shows it: a long gap between two polls of the counter, or counts and
- * trace clock that disagree; and a wait timed on another clock can only
- * be run again. DOSBox's run is measured against a program that exits at
- * once, run just before and just after: when those two disagree, the host
- * was not steady.
+ * trace clock that disagree; and a wait timed on another clock, with no
+ * polls to show the emulator ran steadily, can only be run again. DOSBox's
+ * run is measured against a program that exits at once, run just before
+ * and just after: when those two disagree, the host was not steady.
  */
-bool host_stalled(const CaseResult &r)
+bool host_stalled(const CaseResult &r, bool counts_tell_time)
 {
 	if (r.emulator == "DOSBox") {
 		const Figure *spread = r.figure("baseline_spread_s");
@@ -35,11 +35,16 @@ bool host_stalled(const CaseResult &r)
 	const Figure *gap = r.figure("counter0_longest_gap_ms");
 	const Figure *counts = r.figure("wait_ms_counter0");
 	const Figure *clock = r.figure("wait_ms_trace_clock");
+	double gap_ms = -1; /* no polls seen */
+	if (gap)
+		gap_ms = gap->value;
+	else if (r.polls.count > 1)
+		gap_ms = (double)r.polls.longest_gap_us / 1000;
 
-	if (!counts) /* timed on another clock: the trace's clock alone can't tell */
+	if (gap_ms > 3)
 		return true;
-	if (gap && gap->value > 3)
-		return true;
+	if (!counts || !counts_tell_time)
+		return gap_ms < 0;
 	return clock && std::fabs(counts->value - clock->value) > 1;
 }
 
@@ -52,11 +57,11 @@ bool only_timing_faults(const CaseResult &r)
 	return !r.faults.empty();
 }
 
-Verdict attempt_verdict(const CaseResult &r, bool emulator_failed)
+Verdict attempt_verdict(const CaseResult &r, bool emulator_failed, bool counts_tell_time)
 {
 	if (r.ok())
 		return Verdict::holds;
-	if (emulator_failed || (only_timing_faults(r) && host_stalled(r)))
+	if (emulator_failed || (only_timing_faults(r) && host_stalled(r, counts_tell_time)))
 		return Verdict::could_not_judge;
 	return Verdict::fails;
 }

@@ -19,13 +19,15 @@ enum class Verdict { holds, fails, could_not_judge };
 const char *verdict_name(Verdict v);
 
 /* Whether a run shows the host stalled the emulator (its clock then
- * misleads), and whether all its faults are of timing. */
-bool host_stalled(const CaseResult &r);
+ * misleads), and whether all its faults are of timing. counts_tell_time:
+ * counter 0 reloads the BIOS's 65536, so its counts are a clock of their
+ * own to hold against the trace's. */
+bool host_stalled(const CaseResult &r, bool counts_tell_time = true);
 bool only_timing_faults(const CaseResult &r);
 
 /* One attempt's verdict. emulator_failed: the emulator did not start, or
  * stopped before the program had any say. */
-Verdict attempt_verdict(const CaseResult &r, bool emulator_failed);
+Verdict attempt_verdict(const CaseResult &r, bool emulator_failed, bool counts_tell_time = true);
 
 /* Why an attempt with this verdict is worth running again (the host
  * stalled it); "" if not. */

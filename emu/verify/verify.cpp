@@ -239,7 +239,7 @@ CaseResult run_case(const Case &c, const fs::path &com, const fs::path &dir, con
 			r = dosbox ? dosbox_attempt(com, dir, options, emulator_failed)
 				   : qemu_attempt(c, com, dir, options, emulator_failed);
 		}
-		Verdict v = attempt_verdict(r, emulator_failed);
+		Verdict v = attempt_verdict(r, emulator_failed, c.odd.counter0_count == 0);
 		std::string reason =
 		    (int)attempts.size() < most_reruns ? rerun_reason(r, v, emulator_failed) : "";
 		attempts.push_back({since(t), verdict_name(v), reason});

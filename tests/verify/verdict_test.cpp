@@ -62,6 +62,16 @@ const Attempt attempts[] = {
     {"a program that never ends fails", qemu_run({"run"}, {}), false, Verdict::fails, false},
 };
 
+TEST(FastCounter0Verdict, AWrongWaitIsAFault)
+{
+	/* counts that cannot tell time do not excuse a wait of 73 ms */
+	verify::CaseResult r = qemu_run({"wait"}, {{"wait_ms_counter0", 4000, "ms"},
+						   {"wait_ms_trace_clock", 73, "ms"},
+						   {"counter0_longest_gap_ms", 0.2, "ms"}});
+	EXPECT_EQ(verify::attempt_verdict(r, false, false), Verdict::fails);
+	EXPECT_EQ(verify::attempt_verdict(r, false, true), Verdict::could_not_judge);
+}
+
 class AttemptVerdict : public testing::TestWithParam<Attempt>
 {
 };
