@@ -12,7 +12,8 @@ namespace {
 
 using verify::Verdict;
 
-verify::CaseResult qemu_run(std::vector<const char *> faults, std::vector<verify::Figure> figures)
+verify::CaseResult qemu_run(const std::vector<const char *> &faults,
+			    std::vector<verify::Figure> figures)
 {
 	verify::CaseResult r;
 	r.emulator = "QEMU";
