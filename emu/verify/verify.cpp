@@ -1,7 +1,6 @@
 /* All cases of one program, each in its own thread and folder. */
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <thread>
 
 #include "process.h"
+#include "run_length.h"
 #include "stand_in_settings.h"
 #include "verify.h"
 
@@ -84,10 +84,6 @@ const Case cases[] = {
      {},
      {}},
 };
-
-/* How much longer than a program that exits at once the run must last:
- * the 4000 ms wait, and what DOSBox adds to it. */
-const double run_length_min_s = 3.9, run_length_max_s = 4.5;
 
 /* Emulators running at once: each keeps about two threads busy (its CPU
  * and its I/O) and a starved one's clock slips, so half the CPUs; but at
@@ -164,11 +160,7 @@ CaseResult qemu_attempt(const Case &c, const fs::path &com, const fs::path &dir,
 	return judge_qemu(setting, run, emu::read_wav(run.wav));
 }
 
-/*
- * DOSBox keeps time by the host's clock, but takes its own time to start
- * and stop: the program's run is measured against that of a program that
- * exits at once, run the same way just before and just after it.
- */
+/* The program in DOSBox, between two runs of a program that exits at once. */
 CaseResult dosbox_attempt(const fs::path &com, const fs::path &dir, const Options &options,
 			  bool &emulator_failed)
 {
@@ -199,21 +191,7 @@ CaseResult dosbox_attempt(const fs::path &com, const fs::path &dir, const Option
 	if (!main_run.ran)
 		return r;
 
-	double base = before.seconds;
-	if (after.ran) {
-		base = (before.seconds + after.seconds) / 2;
-		r.figures.push_back(
-		    {"baseline_spread_s", std::fabs(before.seconds - after.seconds), "s"});
-	}
-	double length = main_run.seconds - base;
-	r.figures.push_back({"baseline_s", base, "s"});
-	r.figures.push_back({"run_length_s", length, "s"});
-	if (length < run_length_min_s || length > run_length_max_s)
-		r.faults.push_back(
-		    {"run_length", "the run lasted " + fixed(length, 2) +
-				       " s longer than that of a program that exits at once, not " +
-				       fixed(run_length_min_s, 1) + " to " +
-				       fixed(run_length_max_s, 1) + " s"});
+	judge_run_length(r, before.seconds, main_run.seconds, after.ran ? after.seconds : -1);
 	return r;
 }
 
