@@ -22,11 +22,11 @@ struct Converter {
 
 } // namespace
 
-std::string cp866_to_utf8(std::string_view text)
+std::string cp866_to_utf8(std::string_view text, bool keep_cr)
 {
 	std::string folded;
 	for (size_t i = 0; i < text.size(); i++)
-		if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+		if (keep_cr || !(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
 			folded += text[i];
 
 	Converter c;

@@ -7,8 +7,9 @@
 
 namespace emu {
 
-/* Each byte as its character in UTF-8; CR LF becomes LF. */
-std::string cp866_to_utf8(std::string_view text);
+/* Each byte as its character in UTF-8; CR LF becomes LF, unless every
+ * byte is to be kept (a record of what was written). */
+std::string cp866_to_utf8(std::string_view text, bool keep_cr = false);
 
 } // namespace emu
 

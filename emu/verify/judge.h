@@ -34,6 +34,7 @@ struct Event {
 	int port = -1;	     /* for "port" */
 	int value = -1;	     /* the byte written or read, for "port" */
 	bool write = false;  /* for "port" */
+	int ah = -1;	     /* for "dos": the service asked for */
 	int64_t us_end = -1; /* for "dos": when DOS returned */
 	std::string bytes;   /* for "dos" AH=40h: the bytes handed to DOS */
 	std::string meaning; /* in words */

@@ -226,6 +226,7 @@ void build_timeline(const Run &run)
 			e.us = c.us_begin;
 			e.us_end = c.us_end;
 			e.kind = "dos";
+			e.ah = c.ah;
 			e.bytes = c.ah == 0x40 ? c.out : "";
 			e.meaning = dos_meaning(c);
 			r.events.push_back(e);

@@ -1,88 +1,95 @@
 /*
  * pitverify PATH.COM: runs the program on emulated PCs and says whether
- * it does exactly what PITDEMO must. Exit status 0 only when every case
- * holds, 1 when one fails, 2 when it could not be judged at all.
+ * it does exactly what PITDEMO must. Exit status 0 when every case holds,
+ * 1 when the program is at fault, 2 when it could not be judged.
  */
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <unistd.h>
 
+#include "cli.h"
+#include "input.h"
+#include "interrupt_guard.h"
+#include "process.h"
+#include "record.h"
+#include "run_dir.h"
 #include "verify.h"
 
 namespace fs = std::filesystem;
 
-static int usage()
+namespace {
+
+/* This run's own folder: under --workdir, or NAME.verify beside the
+ * program, or a fresh temporary one where that cannot be written or
+ * cannot be handed to an emulator. */
+bool run_folder(const verify::CommandLine &cl, fs::path &dir, std::string &error)
 {
-	std::cerr << "usage: pitverify [--json FILE] [--workdir DIR] [--case NAME]... "
-		     "[--keep-trace] PATH.COM\ncases:";
-	for (const std::string &n : verify::case_names())
-		std::cerr << " " << n;
-	std::cerr << "\n";
-	return 2;
+	if (!cl.runs.empty())
+		return verify::make_run_dir(cl.runs, dir, error);
+	fs::path beside = verify::runs_beside(cl.com);
+	if (!verify::plain_for_emulators(beside))
+		std::cerr << "pitverify: " << beside.string()
+			  << " is a path emulators cannot take; this run's files go to a "
+			     "temporary folder\n";
+	else if (verify::make_run_dir(beside, dir, error) && access(dir.c_str(), W_OK) == 0)
+		return true;
+	return emu::make_temp_dir("pitverify", dir, error);
 }
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-	verify::Options options;
-	fs::path com, json;
+	verify::CommandLine cl;
+	std::string out, err;
 
-	for (int i = 1; i < argc; i++) {
-		std::string a = argv[i];
-		bool more = i + 1 < argc;
-
-		if (a == "--json" && more)
-			json = argv[++i];
-		else if (a == "--workdir" && more)
-			options.workdir = argv[++i];
-		else if (a == "--case" && more)
-			options.cases.push_back(argv[++i]);
-		else if (a == "--keep-trace")
-			options.keep_trace = true;
-		else if (!a.empty() && a[0] != '-' && com.empty())
-			com = a;
-		else
-			return usage();
+	int status = verify::parse_command_line(argc, argv, cl, out, err);
+	if (status >= 0) {
+		std::cout << out;
+		std::cerr << err;
+		return status;
 	}
-	if (com.empty())
-		return usage();
-	for (const std::string &n : options.cases) {
-		bool known = false;
-		for (const std::string &k : verify::case_names())
-			known = known || k == n;
-		if (!known)
-			return usage();
+	uintmax_t bytes = 0;
+	std::string why = verify::refuse_input(cl.com, bytes);
+	if (!why.empty()) {
+		std::cerr << "pitverify: " << why << "; no case was run\n";
+		return 2;
 	}
 	std::error_code ec;
-	if (!fs::is_regular_file(com, ec)) {
-		std::cerr << "pitverify: no such file: " << com << "\n";
+	fs::path json = cl.json.empty() ? fs::path() : fs::absolute(cl.json, ec);
+	if (!json.empty() && access(json.parent_path().c_str(), W_OK) != 0) {
+		std::cerr << "pitverify: cannot write the record to " << json.string()
+			  << ": its folder is missing or not writable; no case was run\n";
 		return 2;
 	}
-	if (options.workdir.empty()) {
-		/* beside the program, so runs do not pile up in /tmp; a fresh
-		 * temporary folder if that place cannot be written */
-		fs::path beside = fs::path(com).replace_extension(".verify");
-		fs::create_directories(beside, ec);
-		if (!ec && access(beside.c_str(), W_OK) == 0)
-			options.workdir = beside;
-	} else if (!fs::create_directories(options.workdir, ec) && ec) {
-		std::cerr << "pitverify: cannot make " << options.workdir << "\n";
+	verify::RemoveOnInterrupt interrupt;
+	fs::path dir;
+	std::string error;
+	if (!run_folder(cl, dir, error)) {
+		std::cerr << "pitverify: no folder for this run: " << error << "\n";
 		return 2;
 	}
-	verify::Record record = verify::verify_program(com, options);
-	if (record.cases.empty()) {
-		std::cerr << "pitverify: cannot make a work folder\n";
-		return 2;
+	cl.options.workdir = dir;
+	interrupt.guard(dir);
+
+	verify::Record record;
+	{
+		verify::Progress progress(std::cerr, isatty(STDERR_FILENO));
+		cl.options.progress = &progress;
+		record = verify::verify_program(cl.com, cl.options);
 	}
+	interrupt.release();
 	if (json.empty())
-		json = fs::path(com).replace_extension(".verify.json");
+		json = dir / "record.json";
 	std::cout << verify::report_text(record);
-	std::ofstream out(json);
-	out << verify::report_json(record);
-	out.close();
-	if (out)
-		std::cout << "Full record: " << json.string() << "\n";
-	else
-		std::cerr << "pitverify: cannot write " << json << "\n";
-	return record.ok() ? 0 : 1;
+	if (!verify::write_record(record, json, error)) {
+		std::cerr << "pitverify: " << error << "\n";
+		return 2;
+	}
+	std::cout << "Full record: " << json.string() << "\n";
+
+	/* ---- The run's page (record.page) is written here, from the record. ---- */
+
+	if (fs::exists(record.page, ec))
+		std::cout << "Page: " << record.page << "\n";
+	return verify::exit_code(record.verdict());
 }

@@ -1,5 +1,4 @@
-/* The record of a verification, for people and as JSON. */
-#include <cstdio>
+/* The short report of a verification, for people. */
 #include <sstream>
 
 #include "verify.h"
@@ -8,23 +7,32 @@ namespace verify {
 
 namespace {
 
-std::string quote(const std::string &s)
+const char *head(Verdict v)
 {
-	std::string q = "\"";
+	return v == Verdict::holds ? "PASS " : v == Verdict::fails ? "FAIL " : "COULD NOT JUDGE ";
+}
 
-	for (unsigned char ch : s) {
-		if (ch == '"' || ch == '\\') {
-			q += '\\';
-			q += (char)ch;
-		} else if (ch < 0x20) {
-			char b[8];
-			std::snprintf(b, sizeof(b), "\\u%04x", ch);
-			q += b;
-		} else {
-			q += (char)ch;
-		}
-	}
-	return q + "\"";
+void figures(std::ostringstream &o, const CaseResult &c)
+{
+	const Figure *f;
+	if ((f = c.figure("wait_ms_counter0")))
+		o << "    wait " << fixed(f->value, 3) << " ms by counter 0's counts (mode "
+		  << c.figure("counter0_mode")->value << ", " << c.figure("counter0_reads")->value
+		  << " reads)";
+	else if (c.figure("wait_ms_trace_clock"))
+		o << "    wait not timed on counter 0";
+	if ((f = c.figure("wait_ms_trace_clock")))
+		o << "; " << fixed(f->value, 3) << " ms by the trace's clock; report "
+		  << fixed(c.figure("report_ms")->value, 3) << " ms\n";
+	if ((f = c.figure("tone_hz")))
+		o << "    tone " << fixed(f->value, 2) << " Hz for "
+		  << fixed(c.figure("tone_ms")->value, 1) << " ms (speaker on "
+		  << fixed(c.figure("tone_ms_trace_clock")->value, 1) << " ms by the trace), WAV "
+		  << c.wav << "\n";
+	if ((f = c.figure("run_length_s")))
+		o << "    run " << fixed(f->value, 2)
+		  << " s longer than that of a program that exits at once ("
+		  << fixed(c.figure("baseline_s")->value, 2) << " s)\n";
 }
 
 } // namespace
@@ -32,13 +40,14 @@ std::string quote(const std::string &s)
 std::string report_text(const Record &record)
 {
 	std::ostringstream o;
-	int failed = 0;
+	int failed = 0, unjudged = 0;
 
 	o << "PITDEMO verification of " << record.program << "\n";
 	for (const CaseResult &c : record.cases) {
+		Verdict v = case_verdict(c);
 		o << "\n"
-		  << (c.ok() ? "PASS " : "FAIL ") << c.name << " (" << c.emulator << ": "
-		  << c.setting << "), " << fixed(c.seconds, 1) << " s\n";
+		  << head(v) << c.name << " (" << c.emulator << "; " << c.setting << "), "
+		  << fixed(c.seconds, 1) << " s\n";
 		for (const std::string &l : c.lines)
 			o << "    | " << l << "\n";
 		if (!c.status.empty()) {
@@ -47,83 +56,35 @@ std::string report_text(const Record &record)
 				o << " " << hex((unsigned)s);
 			o << ", exit status " << c.exit_status << "\n";
 		}
-		const Figure *f;
-		if ((f = c.figure("wait_ms_counter0")))
-			o << "    wait " << fixed(f->value, 3) << " ms by counter 0's counts (mode "
-			  << c.figure("counter0_mode")->value << ", "
-			  << c.figure("counter0_reads")->value << " reads)";
-		else if ((f = c.figure("wait_ms_trace_clock")))
-			o << "    wait not timed on counter 0";
-		if ((f = c.figure("wait_ms_trace_clock")))
-			o << "; " << fixed(f->value, 3) << " ms by the trace's clock; report "
-			  << fixed(c.figure("report_ms")->value, 3) << " ms\n";
-		if ((f = c.figure("tone_hz")))
-			o << "    tone " << fixed(f->value, 2) << " Hz for "
-			  << fixed(c.figure("tone_ms")->value, 1) << " ms (speaker on "
-			  << fixed(c.figure("tone_ms_trace_clock")->value, 1)
-			  << " ms by the trace), WAV " << c.wav << "\n";
-		if ((f = c.figure("reruns_after_host_stall")))
-			o << "    run again " << f->value
-			  << " time(s): the host stalled the emulator, which upsets its clock\n";
-		for (const Fault &x : c.faults)
-			o << "    FAULT [" << x.code << "] " << x.text << "\n";
-		failed += !c.ok();
+		figures(o, c);
+		for (size_t i = 0; i + 1 < c.attempts.size(); i++)
+			o << "    attempt " << i + 1 << " (" << fixed(c.attempts[i].seconds, 1)
+			  << " s) run again: " << c.attempts[i].reason << "\n";
+		for (const Fault &x : c.faults) /* a fault only where the program is to blame */
+			o << (v == Verdict::fails ? "    FAULT [" : "    SEEN [") << x.code << "] "
+			  << x.text << "\n";
+		if (v == Verdict::could_not_judge)
+			o << "    not the program's fault: "
+			  << (c.has("run")
+				  ? "the emulator failed before the program had a say"
+				  : "only its timing failed, and the host stalled the emulator")
+			  << "\n";
+		o << "    files: " << c.dir << "\n";
+		failed += v == Verdict::fails;
+		unjudged += v == Verdict::could_not_judge;
 	}
 	o << "\n";
+	size_t n = record.cases.size();
 	if (failed)
-		o << "REJECTED: " << failed << " of " << record.cases.size() << " cases fail";
+		o << "REJECTED: " << failed << " of " << n << " cases fail";
+	else if (unjudged)
+		o << "NOT JUDGED: " << unjudged << " of " << n
+		  << " cases could not be judged (see above); none failed";
 	else
 		o << "ACCEPTED: "
-		  << (record.cases.size() == 1
-			  ? "the one case holds"
-			  : "all " + std::to_string(record.cases.size()) + " cases hold");
+		  << (n == 1 ? "the one case holds" : "all " + std::to_string(n) + " cases hold");
 	o << " (" << fixed(record.seconds, 1) << " s)\n";
-	return o.str();
-}
-
-std::string report_json(const Record &record)
-{
-	std::ostringstream o;
-
-	o << "{\n  \"program\": " << quote(record.program)
-	  << ",\n  \"workdir\": " << quote(record.workdir)
-	  << ",\n  \"ok\": " << (record.ok() ? "true" : "false")
-	  << ",\n  \"seconds\": " << fixed(record.seconds, 3) << ",\n  \"cases\": [";
-	for (size_t i = 0; i < record.cases.size(); i++) {
-		const CaseResult &c = record.cases[i];
-
-		o << (i ? "," : "") << "\n    {\n      \"name\": " << quote(c.name)
-		  << ",\n      \"emulator\": " << quote(c.emulator)
-		  << ",\n      \"setting\": " << quote(c.setting)
-		  << ",\n      \"ok\": " << (c.ok() ? "true" : "false")
-		  << ",\n      \"ran\": " << (c.ran ? "true" : "false")
-		  << ",\n      \"seconds\": " << fixed(c.seconds, 3)
-		  << ",\n      \"exit_status\": " << c.exit_status << ",\n      \"lines\": [";
-		for (size_t j = 0; j < c.lines.size(); j++)
-			o << (j ? ", " : "") << quote(c.lines[j]);
-		o << "],\n      \"output_hex\": \"";
-		for (unsigned char ch : c.output) {
-			char b[4];
-			std::snprintf(b, sizeof(b), "%02x", ch);
-			o << b;
-		}
-		o << "\",\n      \"status_bytes\": [";
-		for (size_t j = 0; j < c.status.size(); j++)
-			o << (j ? ", " : "") << c.status[j];
-		o << "],\n      \"figures\": {";
-		for (size_t j = 0; j < c.figures.size(); j++)
-			o << (j ? ", " : "") << quote(c.figures[j].key) << ": "
-			  << fixed(c.figures[j].value, 3);
-		o << "},\n      \"wav\": " << quote(c.wav) << ",\n      \"timeline\": [";
-		for (size_t j = 0; j < c.timeline.size(); j++)
-			o << (j ? "," : "") << "\n        " << quote(c.timeline[j]);
-		o << (c.timeline.empty() ? "" : "\n      ") << "],\n      \"faults\": [";
-		for (size_t j = 0; j < c.faults.size(); j++)
-			o << (j ? "," : "") << "\n        {\"code\": " << quote(c.faults[j].code)
-			  << ", \"text\": " << quote(c.faults[j].text) << "}";
-		o << (c.faults.empty() ? "" : "\n      ") << "]\n    }";
-	}
-	o << "\n  ]\n}\n";
+	o << "This run's files: " << record.workdir << "\n";
 	return o.str();
 }
 

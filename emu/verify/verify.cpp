@@ -1,15 +1,15 @@
 /* All cases of one program, each in its own thread and folder. */
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
-#include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <mutex>
 #include <sched.h>
 #include <thread>
 
 #include "process.h"
+#include "run_length.h"
 #include "verify.h"
 
 namespace verify {
@@ -18,28 +18,60 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using Writes = emu::QemuCase::Writes;
+
 struct Case {
-	const char *name;
-	const char *setting;
-	bool dosbox;
-	emu::QemuCase qemu;
+	CaseInfo info;
+	emu::QemuCase qemu; /* for QEMU's cases */
 };
 
+const char qemu_pc[] = "QEMU's PC (SeaBIOS)";
+const char stand_in[] = "our DOS stand-in";
+const char bios_mode2[] = "count 65536, mode 2, as QEMU's BIOS left it";
+
 const Case cases[] = {
-    {"console",
-     "standard output a console, counter 0 as QEMU's BIOS left it (mode 2)",
-     false,
-     {true, false, emu::QemuCase::Writes::normal}},
-    {"file", "standard output a file", false, {false, false, emu::QemuCase::Writes::normal}},
-    {"counter0-mode3",
-     "counter 0 in mode 3, count 0, as an IBM BIOS sets it",
-     false,
-     {true, true, emu::QemuCase::Writes::normal}},
-    {"short-writes",
-     "every write to standard output comes up one byte short",
-     false,
-     {true, false, emu::QemuCase::Writes::short_by_one}},
-    {"dosbox", "DOSBox, standard output redirected to a file", true, {}},
+    {{"console", "QEMU", "standard output a console, counter 0 as QEMU's BIOS left it (mode 2)",
+      "the whole run: port sequence, count, port B, the three lines as they are written, "
+      "the 4000 ms wait, the 850.45 Hz tone, exit status 0",
+      qemu_pc, stand_in, "console", bios_mode2},
+     {true, false, Writes::normal}},
+    {{"file", "QEMU", "standard output a file",
+      "the same with standard output not a console: the lines reach DOS whole, in CR LF", qemu_pc,
+      stand_in, "file", bios_mode2},
+     {false, false, Writes::normal}},
+    {{"counter0-mode3", "QEMU", "counter 0 in mode 3, count 0, as an IBM BIOS sets it",
+      "the wait reads counter 0 right in mode 3, where it counts down by two", qemu_pc, stand_in,
+      "console", "count 65536, mode 3, as an IBM BIOS sets it"},
+     {true, true, Writes::normal}},
+    {{"short-writes", "QEMU", "every write to standard output comes up one byte short",
+      "a short write is noticed: the run completes and the exit status is 1", qemu_pc, stand_in,
+      "console", bios_mode2},
+     {true, false, Writes::short_by_one}},
+    {{"counter0-fast-mode2", "QEMU",
+      "counter 0 left at count 1193 (1 kHz) in mode 2, the BIOS's handler on every interrupt",
+      "the wait lasts 4000 ms whatever counter 0 reloads (judged by the trace's clock)", qemu_pc,
+      stand_in, "console", "count 1193 (1 kHz), mode 2, left by another program"},
+     {true, false, Writes::normal, 1193, false, false}},
+    {{"counter0-fast-mode3", "QEMU",
+      "counter 0 left at count 1704 (700 Hz) in mode 3, the BIOS's handler on every interrupt",
+      "the same in mode 3", qemu_pc, stand_in, "console",
+      "count 1704 (700 Hz), mode 3, left by another program"},
+     {true, true, Writes::normal, 1704, false, false}},
+    {{"portb-on", "QEMU", "port B's bits 0 and 1 already set when the program starts",
+      "the switch-off clears both the gate and the speaker bit", qemu_pc, stand_in, "console",
+      bios_mode2},
+     {true, false, Writes::normal, 0, true, false}},
+    {{"dos-clobbers", "QEMU",
+      "every INT 21h returns with the upper halves of the 32-bit registers changed",
+      "the program keeps nothing in a register's upper half across a DOS call", qemu_pc, stand_in,
+      "console", bios_mode2},
+     {true, false, Writes::normal, 0, false, true}},
+    {{"dosbox", "DOSBox",
+      "standard output redirected to a file; run length against a program that exits at once",
+      "another PC and DOS: three well-formed lines, counter 2 in mode 3, exit status 0, and "
+      "a run 3.9 to 4.5 s longer than that of a program that exits at once",
+      "DOSBox's PC", "DOSBox's own DOS", "file", "as DOSBox's BIOS left it (mode 3)"},
+     {}},
 };
 
 /* Emulators running at once: each keeps about two threads busy (its CPU
@@ -79,16 +111,10 @@ public:
 	}
 	~Slot()
 	{
-		give();
+		s_->give();
 	}
 	Slot(const Slot &) = delete;
 	Slot &operator=(const Slot &) = delete;
-	void give()
-	{
-		if (s_)
-			s_->give();
-		s_ = nullptr;
-	}
 
 private:
 	Slots *s_;
@@ -104,77 +130,113 @@ unsigned cpus()
 	return std::max(1u, std::thread::hardware_concurrency());
 }
 
+double since(std::chrono::steady_clock::time_point t)
+{
+	return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+CaseResult qemu_attempt(const Case &c, const fs::path &com, const fs::path &dir,
+			const Options &options, bool &emulator_failed)
+{
+	emu::QemuOptions o;
+	o.workdir = dir;
+	o.timeout_seconds = options.timeout_seconds;
+	o.keep_trace = options.keep_trace;
+	emu::QemuRun run = emu::run_qemu(com, c.qemu, o);
+	/* QEMU or the stand-in stopped before the program had any say */
+	emulator_failed = !run.trace.started;
+	return judge_qemu(c.qemu, run, emu::read_wav(run.wav));
+}
+
+/* The program in DOSBox, between two runs of a program that exits at once. */
+CaseResult dosbox_attempt(const fs::path &com, const fs::path &dir, const Options &options,
+			  bool &emulator_failed)
+{
+	static const char quick[] = {'\xB8', '\x00', '\x4C', '\xCD',
+				     '\x21'}; /* MOV AX,4C00h; INT 21h */
+	fs::path quick_com = dir / "QUICK.COM";
+	std::ofstream(quick_com, std::ios::binary).write(quick, sizeof(quick));
+
+	auto run = [&](const fs::path &program, const char *sub) {
+		emu::DosboxOptions o;
+		o.workdir = dir / sub;
+		o.timeout_seconds = options.timeout_seconds;
+		return emu::run_dosbox(program, o);
+	};
+	emu::DosboxRun before = run(quick_com, "quick-before");
+	if (!before.ran) {
+		emulator_failed = true;
+		CaseResult r = judge_dosbox(before);
+		r.faults.clear();
+		r.faults.push_back(
+		    {"run", "DOSBox could not run a program that exits at once: " + before.error});
+		return r;
+	}
+	emulator_failed = false;
+	emu::DosboxRun main_run = run(com, "program");
+	emu::DosboxRun after = run(quick_com, "quick-after");
+	CaseResult r = judge_dosbox(main_run);
+	if (!main_run.ran)
+		return r;
+
+	judge_run_length(r, before.seconds, main_run.seconds, after.ran ? after.seconds : -1);
+	return r;
+}
+
 CaseResult run_case(const Case &c, const fs::path &com, const fs::path &dir, const Options &options,
 		    Slots &slots)
 {
+	const int most_reruns = 2;
 	CaseResult r;
+	std::vector<Attempt> attempts;
 	std::error_code ec;
-	int reruns = 0;
+	bool dosbox = std::string(c.info.emulator) == "DOSBox";
 
 	fs::create_directories(dir, ec);
 	for (;;) {
-		Slot slot(slots); /* given back even if the run throws */
-		if (c.dosbox) {
-			emu::DosboxOptions o;
-			o.workdir = dir;
-			o.timeout_seconds = options.timeout_seconds;
-			r = judge_dosbox(emu::run_dosbox(com, o));
-		} else {
-			emu::QemuOptions o;
-			o.workdir = dir;
-			o.timeout_seconds = options.timeout_seconds;
-			o.keep_trace = options.keep_trace;
-			emu::QemuRun run = emu::run_qemu(com, c.qemu, o);
-			r = judge_qemu(c.qemu, run, emu::read_wav(run.wav));
+		bool emulator_failed = false;
+		std::chrono::steady_clock::time_point t;
+		{
+			Slot slot(slots); /* given back even if the run throws */
+			/* a case's time is its runs', not its wait for a slot */
+			t = std::chrono::steady_clock::now();
+			if (attempts.empty() && options.progress)
+				options.progress->started(c.info.name);
+			r = dosbox ? dosbox_attempt(com, dir, options, emulator_failed)
+				   : qemu_attempt(c, com, dir, options, emulator_failed);
 		}
-		slot.give();
-		if (c.dosbox || reruns == 2 || !only_timing_faults(r) || !host_stalled(r))
+		Verdict v = attempt_verdict(r, emulator_failed, c.qemu.counter0_count == 0);
+		std::string reason =
+		    (int)attempts.size() < most_reruns ? rerun_reason(r, v, emulator_failed) : "";
+		attempts.push_back({since(t), verdict_name(v), reason});
+		if (reason.empty())
 			break;
-		reruns++;
+		if (options.progress)
+			options.progress->rerun(c.info.name, reason, attempts.back().seconds);
 	}
-	r.name = c.name;
-	r.setting = c.setting;
-	if (reruns)
-		r.figures.push_back({"reruns_after_host_stall", (double)reruns, ""});
+	r.name = c.info.name;
+	r.setting = c.info.setting;
+	r.dir = dir.string();
+	r.attempts = attempts;
+	r.seconds = 0;
+	for (const Attempt &a : attempts)
+		r.seconds += a.seconds;
+	if (attempts.size() > 1)
+		r.figures.push_back({"reruns_after_host_stall", (double)attempts.size() - 1, ""});
 	return r;
 }
 
 } // namespace
 
-/*
- * QEMU's PC keeps real time: when the host stops its CPU thread for a
- * while, counter 0 runs on unseen and sound goes missing. Such a run
- * shows it: a long gap between two polls of the counter, or counts and
- * trace clock that disagree. Only then is a timing fault not surely the
- * program's; and a wait timed on another clock can only be run again.
- */
-bool host_stalled(const CaseResult &r)
+const std::vector<CaseInfo> &case_table()
 {
-	const Figure *gap = r.figure("counter0_longest_gap_ms");
-	const Figure *counts = r.figure("wait_ms_counter0");
-	const Figure *clock = r.figure("wait_ms_trace_clock");
-
-	if (!counts) /* timed on another clock: the trace's clock alone can't tell */
-		return true;
-	if (gap && gap->value > 3)
-		return true;
-	return counts && clock && std::fabs(counts->value - clock->value) > 1;
-}
-
-bool only_timing_faults(const CaseResult &r)
-{
-	for (const Fault &f : r.faults)
-		if (f.code != "wait" && f.code != "tone_length" && f.code != "tone")
-			return false;
-	return !r.faults.empty();
-}
-
-bool Record::ok() const
-{
-	for (const CaseResult &c : cases)
-		if (!c.ok())
-			return false;
-	return !cases.empty();
+	static const std::vector<CaseInfo> table = [] {
+		std::vector<CaseInfo> t;
+		for (const Case &c : cases)
+			t.push_back(c.info);
+		return t;
+	}();
+	return table;
 }
 
 std::vector<std::string> case_names()
@@ -182,29 +244,61 @@ std::vector<std::string> case_names()
 	std::vector<std::string> names;
 
 	for (const Case &c : cases)
-		names.push_back(c.name);
+		names.push_back(c.info.name);
 	return names;
 }
 
-Record verify_program(const fs::path &com, const Options &options)
+const CaseInfo *find_case(const std::string &name)
+{
+	for (const Case &c : cases)
+		if (name == c.info.name)
+			return &c.info;
+	return nullptr;
+}
+
+Verdict case_verdict(const CaseResult &c)
+{
+	if (c.attempts.empty())
+		return c.ok() ? Verdict::holds : Verdict::could_not_judge;
+	const std::string &o = c.attempts.back().outcome;
+	return o == "holds"   ? Verdict::holds
+	       : o == "fails" ? Verdict::fails
+			      : Verdict::could_not_judge;
+}
+
+Verdict Record::verdict() const
+{
+	std::vector<Verdict> v;
+
+	for (const CaseResult &c : cases)
+		v.push_back(case_verdict(c));
+	return overall(v);
+}
+
+Record verify_program(const fs::path &com_given, const Options &options)
 {
 	std::vector<const Case *> chosen;
 	Record record;
+	std::error_code ec;
+	fs::path com = fs::absolute(com_given, ec).lexically_normal();
 	fs::path dir = options.workdir;
 
 	/* each case once, however often it is named: runs share its folder */
 	for (const Case &c : cases)
-		if (std::find(options.cases.begin(), options.cases.end(), c.name) !=
-		    options.cases.end())
-			chosen.push_back(&c);
-	if (options.cases.empty())
-		for (const Case &c : cases)
+		if (options.cases.empty() || std::find(options.cases.begin(), options.cases.end(),
+						       c.info.name) != options.cases.end())
 			chosen.push_back(&c);
 	std::string error;
 	if (dir.empty() && !emu::make_temp_dir("pitverify", dir, error))
 		return record;
+	dir = fs::absolute(dir, ec).lexically_normal();
+	fs::create_directories(dir, ec);
 	record.program = com.string();
+	record.program_bytes = fs::file_size(com, ec);
+	if (ec)
+		record.program_bytes = 0;
 	record.workdir = dir.string();
+	record.page = (dir / "index.html").string();
 	record.cases.resize(chosen.size());
 
 	auto t = std::chrono::steady_clock::now();
@@ -212,25 +306,30 @@ Record verify_program(const fs::path &com, const Options &options)
 	std::vector<std::thread> threads;
 	for (size_t i = 0; i < chosen.size(); i++)
 		threads.emplace_back([&, i] {
+			const CaseInfo &info = chosen[i]->info;
+			CaseResult &r = record.cases[i];
 			/* an exception leaving a thread would abort the whole verification */
 			try {
-				record.cases[i] = run_case(*chosen[i], com, dir / chosen[i]->name,
-							   options, slots);
+				r = run_case(*chosen[i], com, dir / info.name, options, slots);
 			} catch (const std::exception &e) {
-				CaseResult &r = record.cases[i];
 				r = CaseResult{};
-				r.name = chosen[i]->name;
-				r.setting = chosen[i]->setting;
-				r.emulator = chosen[i]->dosbox ? "DOSBox" : "QEMU";
+				r.name = info.name;
+				r.setting = info.setting;
+				r.emulator = info.emulator;
+				r.dir = (dir / info.name).string();
 				r.faults.push_back(
 				    {"run",
 				     std::string("the verifier failed on this case: ") + e.what()});
+				r.attempts.push_back(
+				    {0, verdict_name(Verdict::could_not_judge), ""});
 			}
+			if (options.progress)
+				options.progress->ended(r.name, verdict_name(case_verdict(r)),
+							r.seconds);
 		});
 	for (std::thread &th : threads)
 		th.join();
-	record.seconds =
-	    std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+	record.seconds = since(t);
 	return record;
 }
 

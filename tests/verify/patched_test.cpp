@@ -55,7 +55,8 @@ TEST_P(PatchedBuild, IsJudgedByWhatItDoes)
 		EXPECT_TRUE(r.ok()) << report;
 		return;
 	}
-	EXPECT_FALSE(r.ok()) << report;
+	/* the program's fault, not a run that could not judge it */
+	EXPECT_EQ(verify::exit_code(r.verdict()), 1) << report;
 	bool seen = false;
 	for (const verify::CaseResult &c : r.cases) {
 		if (c.emulator == "QEMU") {

@@ -39,6 +39,58 @@ const Stall stalls[] = {
     {"a wait not timed on counter 0", {{"wait_ms_trace_clock", 4000, "ms"}}, true},
 };
 
+TEST(HostStalledOnAFastCounter0, ItsPollsShowASteadyRun)
+{
+	/* counter 0 reloads an unknown count: its counts are no clock */
+	const struct {
+		const char *what;
+		std::vector<verify::Figure> figures;
+		int64_t polls, gap_us;
+		bool stalled;
+	} rows[] = {
+	    {"counts and clock disagree, polled often",
+	     {{"wait_ms_counter0", 73, "ms"},
+	      {"wait_ms_trace_clock", 4000, "ms"},
+	      {"counter0_longest_gap_ms", 0.1, "ms"}},
+	     0,
+	     0,
+	     false},
+	    {"polled often, no counts figure",
+	     {{"wait_ms_trace_clock", 73, "ms"}},
+	     5000,
+	     90,
+	     false},
+	    {"a long gap in the polls", {{"wait_ms_trace_clock", 4030, "ms"}}, 5000, 30000, true},
+	    {"no polls at all", {{"wait_ms_trace_clock", 4030, "ms"}}, 0, 0, true},
+	};
+	for (const auto &row : rows) {
+		verify::CaseResult r;
+		r.emulator = "QEMU";
+		r.figures = row.figures;
+		r.polls.count = row.polls;
+		r.polls.longest_gap_us = row.gap_us;
+		EXPECT_EQ(verify::host_stalled(r, false), row.stalled) << row.what;
+	}
+}
+
+TEST(HostStalledInDosbox, TheProgramsThatExitAtOnceMustAgree)
+{
+	const struct {
+		std::vector<verify::Figure> figures;
+		bool stalled;
+	} rows[] = {
+	    {{{"baseline_spread_s", 0.02, "s"}, {"run_length_s", 4.6, "s"}}, false},
+	    {{{"baseline_spread_s", 0.8, "s"}, {"run_length_s", 4.6, "s"}}, true},
+	    {{{"run_length_s", 4.6, "s"}}, true}, /* the second one did not run */
+	};
+	for (const auto &row : rows) {
+		verify::CaseResult r;
+		r.emulator = "DOSBox";
+		r.figures = row.figures;
+		EXPECT_EQ(verify::host_stalled(r), row.stalled) << row.figures.size() << " figures";
+	}
+}
+
 class HostStalled : public testing::TestWithParam<Stall>
 {
 };
@@ -66,6 +118,8 @@ TEST(OnlyTimingFaults, TakesWaitAndToneFaultsAlone)
 	    {{"tone_length", "tone"}, true},
 	    {{"wait", "count"}, false},
 	    {{"tone_frequency"}, false},
+	    {{"run_length"}, true},
+	    {{"run_length", "output"}, false},
 	};
 	for (const auto &row : rows) {
 		verify::CaseResult r;

@@ -1,0 +1,80 @@
+#include "cli.h"
+
+#include <sstream>
+
+#include <CLI/CLI.hpp>
+
+namespace verify {
+
+namespace {
+
+std::string footer()
+{
+	std::ostringstream o;
+
+	o << "\nCases (each on an emulated PC none of us wrote; all run unless --case "
+	     "names some):\n";
+	for (const CaseInfo &c : case_table())
+		o << "  " << c.name << " (" << c.emulator << "): " << c.setting
+		  << ".\n      Proves " << c.proves << ".\n";
+	o << "\nExit status:\n"
+	     "  0  every case holds\n"
+	     "  1  the program is at fault: some case fails\n"
+	     "  2  it could not be judged: the file is missing, not a regular file, empty\n"
+	     "     or larger than a .COM can be (65280 bytes), refused before any case\n"
+	     "     runs; an emulator is missing or failed to start; the host was too busy\n"
+	     "     to time it (timing faults with signs of a stall, after two reruns);\n"
+	     "     a wrong command line; or the record could not be written\n"
+	     "\nFiles written:\n"
+	     "  DIR/RUN/           this run's own folder: DIR is NAME.verify beside the\n"
+	     "                     program (or --workdir), RUN its start time and pid,\n"
+	     "                     so runs at once never share one\n"
+	     "  DIR/RUN/CASE/      each case's files: QEMU's log, console, disk image and\n"
+	     "                     speaker recording (speaker.wav); DOSBox's drive and log\n"
+	     "  DIR/RUN/record.json  the full record as JSON (or --json FILE)\n"
+	     "  DIR/RUN/index.html   a page that shows the record\n"
+	     "Progress goes to standard error, the report to standard output.\n";
+	return o.str();
+}
+
+} // namespace
+
+int parse_command_line(int argc, const char *const *argv, CommandLine &cl, std::string &out,
+		       std::string &err)
+{
+	CLI::App app{"Runs a PITDEMO-like .COM program on emulated PCs and judges, from the "
+		     "outside, whether it does exactly what PITDEMO must.",
+		     "pitverify"};
+	std::vector<std::string> names = case_names();
+
+	app.add_option("PATH.COM", cl.com, "the program to judge")->required();
+	app.add_option("--json", cl.json, "write the record to FILE, not into the run's folder")
+	    ->type_name("FILE");
+	app.add_option("--workdir", cl.runs,
+		       "make the run's folder inside DIR, not in NAME.verify beside the program")
+	    ->type_name("DIR");
+	app.add_option("--case", cl.options.cases, "run only this case (repeat for more)")
+	    ->type_name("NAME")
+	    ->check(CLI::IsMember(names).description("one of the cases below"));
+	app.add_flag("--keep-trace", cl.options.keep_trace,
+		     "keep QEMU's trace of every port access (large) in each case's folder");
+	app.add_option("--time-limit", cl.options.timeout_seconds,
+		       "end an emulator that runs longer than this (the program hangs)")
+	    ->type_name("SECONDS")
+	    ->check(CLI::Range(1, 3600))
+	    ->capture_default_str();
+	app.footer(footer());
+
+	std::ostringstream o, e;
+	try {
+		app.parse(argc, argv);
+	} catch (const CLI::ParseError &x) {
+		int status = app.exit(x, o, e);
+		out = o.str();
+		err = e.str();
+		return status == 0 ? 0 : 2;
+	}
+	return -1;
+}
+
+} // namespace verify

@@ -1,0 +1,36 @@
+/*
+ * Ctrl-C, a hang-up or a kill while a verification runs: its half-made
+ * run folder is removed and the verifier exits with status 2 (the
+ * emulators die with it). Made before any thread, which inherit the
+ * blocked signals, so one thread alone takes them.
+ */
+#ifndef VERIFY_INTERRUPT_GUARD_H
+#define VERIFY_INTERRUPT_GUARD_H
+
+#include <filesystem>
+#include <mutex>
+
+namespace verify {
+
+class RemoveOnInterrupt
+{
+public:
+	RemoveOnInterrupt();
+	RemoveOnInterrupt(const RemoveOnInterrupt &) = delete;
+	RemoveOnInterrupt &operator=(const RemoveOnInterrupt &) = delete;
+
+	/* What to remove: the run's folder, and its parent if that is then empty. */
+	void guard(const std::filesystem::path &dir);
+	/* The run is done: its folder stays. */
+	void release();
+
+private:
+	void wait();
+
+	std::mutex m_;
+	std::filesystem::path dir_;
+};
+
+} // namespace verify
+
+#endif

@@ -1,0 +1,24 @@
+/* A folder of its own for each verification, so runs at once never share. */
+#ifndef VERIFY_RUN_DIR_H
+#define VERIFY_RUN_DIR_H
+
+#include <filesystem>
+#include <string>
+
+namespace verify {
+
+/* PARENT/<UTC time>-<pid>, made new (a suffix if that name is taken);
+ * PARENT is made if missing. The result is absolute. */
+bool make_run_dir(const std::filesystem::path &parent, std::filesystem::path &dir,
+		  std::string &error);
+
+/* Whether emulators take a folder as it is: plain characters only (QEMU
+ * reads % and , in its options, DOSBox cannot mount a quote) and not long. */
+bool plain_for_emulators(const std::filesystem::path &dir);
+
+/* Where a program's runs go by default: NAME.verify beside it. */
+std::filesystem::path runs_beside(const std::filesystem::path &com);
+
+} // namespace verify
+
+#endif

@@ -1,0 +1,85 @@
+/* pitverify's command line: --help, wrong options and cases, and a good one. */
+#include <gtest/gtest.h>
+
+#include "cli.h"
+#include "test_name.h"
+
+namespace {
+
+struct Line {
+	const char *what;
+	std::vector<const char *> args;
+	int status;			 /* -1: go ahead */
+	std::vector<const char *> shown; /* each in what it prints */
+};
+
+void PrintTo(const Line &l, std::ostream *o)
+{
+	*o << l.what;
+}
+
+const Line lines[] = {
+    {"help",
+     {"--help"},
+     0,
+     {"--json", "--workdir", "--case", "--keep-trace", "--time-limit", "counter0-fast-mode3",
+      "dos-clobbers", "Exit status", "record.json", "65280"}},
+    {"an unknown option", {"--bogus", "P.COM"}, 2, {"--bogus"}},
+    {"an unknown case", {"--case", "nocase", "P.COM"}, 2, {"nocase"}},
+    {"no program", {}, 2, {"PATH.COM"}},
+    {"two programs", {"A.COM", "B.COM"}, 2, {"B.COM"}},
+    {"a time limit of zero", {"--time-limit", "0", "P.COM"}, 2, {"--time-limit"}},
+    {"a good line", {"--case", "file", "--case", "dosbox", "--time-limit", "9", "P.COM"}, -1, {}},
+};
+
+class ParseCommandLine : public testing::TestWithParam<Line>
+{
+};
+
+TEST_P(ParseCommandLine, ExitsOrGoesAhead)
+{
+	const Line &l = GetParam();
+	std::vector<const char *> argv = {"pitverify"};
+	argv.insert(argv.end(), l.args.begin(), l.args.end());
+	verify::CommandLine cl;
+	std::string out, err;
+
+	int status = verify::parse_command_line((int)argv.size(), argv.data(), cl, out, err);
+	EXPECT_EQ(status, l.status) << out << err;
+	const std::string &shown = l.status == 0 ? out : err;
+	for (const char *s : l.shown)
+		EXPECT_NE(shown.find(s), std::string::npos) << s << " not in:\n" << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ParseCommandLine, testing::ValuesIn(lines),
+			 [](const testing::TestParamInfo<Line> &i) {
+				 return test_name(i.param.what);
+			 });
+
+TEST(ParseCommandLine, AGoodLineFillsTheOptions)
+{
+	const char *argv[] = {"pitverify",    "--json", "out.json", "--workdir",
+			      "runs",	      "--case", "file",	    "--keep-trace",
+			      "--time-limit", "9",	"P.COM"};
+	verify::CommandLine cl;
+	std::string out, err;
+	ASSERT_EQ(verify::parse_command_line(11, argv, cl, out, err), -1) << err;
+	EXPECT_EQ(cl.com, "P.COM");
+	EXPECT_EQ(cl.json, "out.json");
+	EXPECT_EQ(cl.runs, "runs");
+	EXPECT_EQ(cl.options.cases, std::vector<std::string>{"file"});
+	EXPECT_TRUE(cl.options.keep_trace);
+	EXPECT_EQ(cl.options.timeout_seconds, 9);
+}
+
+TEST(ParseCommandLine, HelpNamesEveryCase)
+{
+	const char *argv[] = {"pitverify", "--help"};
+	verify::CommandLine cl;
+	std::string out, err;
+	ASSERT_EQ(verify::parse_command_line(2, argv, cl, out, err), 0);
+	for (const verify::CaseInfo &c : verify::case_table())
+		EXPECT_NE(out.find(std::string("  ") + c.name + " ("), std::string::npos) << c.name;
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+/*
+ * pitverify itself on the real PITDEMO.COM: the record a real run writes,
+ * two runs of one program at once, and a path emulators cannot take.
+ */
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+#include "process.h"
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class RealRun : public InTempDir<>
+{
+protected:
+	void TearDown() override
+	{
+		InTempDir::TearDown();
+		for (const fs::path &p : elsewhere_)
+			fs::remove_all(p);
+	}
+	/* pitverify ARGS..., its exit status; what it printed in `log` */
+	int verify(std::vector<std::string> args, const std::string &name, std::string &log,
+		   const std::vector<std::string> &env = {})
+	{
+		args.insert(args.begin(), PITVERIFY);
+		emu::ProcessRun p = emu::run_process(args, env, dir_ / (name + ".log"), 120);
+		log = emu::slurp(dir_ / (name + ".log"));
+		return p.exit_status;
+	}
+	fs::path program(const std::string &folder)
+	{
+		fs::create_directories(dir_ / folder);
+		fs::path com = dir_ / folder / "P.COM";
+		fs::copy_file(PITDEMO_COM, com);
+		return com;
+	}
+	json read(const fs::path &p)
+	{
+		std::ifstream in(p);
+		return json::parse(in);
+	}
+	std::vector<fs::path> elsewhere_; /* run folders made outside dir_ */
+};
+
+TEST_F(RealRun, TheRecordHoldsEveryField)
+{
+	fs::path com = program("plain");
+	std::string log;
+	int status = verify({"--case", "console", "--case", "dosbox", "--json",
+			     (dir_ / "r.json").string(), com.string()},
+			    "run", log);
+	ASSERT_EQ(status, 0) << log;
+	json r = read(dir_ / "r.json");
+
+	EXPECT_EQ(r["schema"], 1);
+	EXPECT_EQ(r["program"], com.string());
+	EXPECT_EQ(r["program_bytes"], fs::file_size(com));
+	EXPECT_EQ(r["verdict"], "holds");
+	EXPECT_EQ(r["exit_code"], 0);
+	fs::path work = r["workdir"].get<std::string>();
+	EXPECT_EQ(work.parent_path(), dir_ / "plain" / "P.verify");
+	EXPECT_NE(log.find(work.string()), std::string::npos) << "the report does not say where";
+	EXPECT_EQ(r["page"], (work / "index.html").string());
+	ASSERT_EQ(r["cases"].size(), 2u);
+
+	for (const json &c : r["cases"]) {
+		SCOPED_TRACE(c["name"].get<std::string>());
+		EXPECT_EQ(c["verdict"], "holds");
+		EXPECT_EQ(fs::path(c["dir"].get<std::string>()).parent_path(), work);
+		EXPECT_TRUE(fs::is_directory(c["dir"].get<std::string>()));
+		EXPECT_TRUE(c["exit_status"].is_number_integer());
+		EXPECT_EQ(c["lines"].size(), 3u);
+		ASSERT_EQ(c["status"].size(), 3u);
+		for (const json &s : c["status"])
+			EXPECT_TRUE(s.is_number_integer() && s >= 0 && s <= 255) << s;
+		ASSERT_GE(c["attempts"].size(), 1u);
+		double sum = 0;
+		for (const json &a : c["attempts"])
+			sum += a["seconds"].get<double>();
+		EXPECT_NEAR(c["seconds"].get<double>(), sum, 1e-6);
+		EXPECT_EQ(c["attempts"].back()["outcome"], "holds");
+		EXPECT_EQ(c["attempts"].back()["reason"], "");
+		for (const char *k : {"pc", "dos", "stdout", "counter0", "setting"})
+			EXPECT_FALSE(c[k].get<std::string>().empty()) << k;
+		for (const char *k : {"marks", "events", "polls"})
+			EXPECT_TRUE(c.contains(k)) << k;
+	}
+	const json &q = r["cases"][0], &d = r["cases"][1];
+	EXPECT_EQ(q["emulator"], "QEMU");
+	EXPECT_EQ(q["stdout"], "console");
+	EXPECT_TRUE(fs::exists(q["wav"].get<std::string>()));
+	bool waited = false;
+	for (const json &f : q["figures"]) {
+		if (f["key"] == "wait_ms_trace_clock")
+			waited = std::abs(f["value"].get<double>() - 4000) <= 1;
+		if (f["key"] == "counter0_mode") {
+			EXPECT_TRUE(f["value"].is_number_integer()) << f;
+		}
+	}
+	EXPECT_TRUE(waited) << q["figures"];
+	EXPECT_EQ(d["emulator"], "DOSBox");
+	EXPECT_EQ(d["stdout"], "file");
+	EXPECT_TRUE(d["wav"].is_null());
+	EXPECT_EQ(d["marks"]["tone_on_us"], -1);
+	EXPECT_EQ(d["polls"]["count"], 0);
+	bool timed = false;
+	for (const json &f : d["figures"])
+		if (f["key"] == "run_length_s")
+			timed = f["value"] >= 3.9 && f["value"] <= 4.5;
+	EXPECT_TRUE(timed) << d["figures"];
+}
+
+TEST_F(RealRun, TwoRunsOfOneProgramAtOnceEachJudgeRight)
+{
+	fs::path com = program("twice");
+	std::string logs[2];
+	int status[2] = {-1, -1};
+	std::thread other([&] {
+		status[1] = verify({"--case", "console", com.string()}, "b", logs[1]);
+	});
+	status[0] = verify({"--case", "console", com.string()}, "a", logs[0]);
+	other.join();
+	EXPECT_EQ(status[0], 0) << logs[0];
+	EXPECT_EQ(status[1], 0) << logs[1];
+
+	std::vector<fs::path> runs;
+	for (const auto &e : fs::directory_iterator(dir_ / "twice" / "P.verify"))
+		runs.push_back(e.path());
+	ASSERT_EQ(runs.size(), 2u) << "two runs, two folders";
+	for (const fs::path &run : runs)
+		EXPECT_EQ(read(run / "record.json")["verdict"], "holds") << run;
+}
+
+TEST_F(RealRun, APathEmulatorsCannotTakeStillRuns)
+{
+	fs::path com = program("a%20b \"q\" Пр");
+	std::string log;
+	int status = verify({"--case", "console", "--case", "dosbox", com.string()}, "odd", log);
+	size_t at = log.find("Full record: ");
+	ASSERT_NE(at, std::string::npos) << log;
+	fs::path record = log.substr(at + 13, log.find('\n', at) - at - 13);
+	elsewhere_.push_back(record.parent_path());
+	EXPECT_EQ(status, 0) << log;
+	EXPECT_EQ(read(record)["program"], com.string());
+}
+
+TEST_F(RealRun, NoEmulatorToRunIsNoJudgement)
+{
+	fs::path com = program("none");
+	std::string log;
+	int status = verify({"--case", "console", "--case", "dosbox", "--json",
+			     (dir_ / "r.json").string(), com.string()},
+			    "none", log, {"PATH=" + (dir_ / "empty").string()});
+	EXPECT_EQ(status, 2) << log;
+	json r = read(dir_ / "r.json");
+	EXPECT_EQ(r["exit_code"], 2);
+	for (const json &c : r["cases"])
+		EXPECT_EQ(c["verdict"], "could_not_judge") << c["name"];
+	EXPECT_EQ(log.find("FAULT"), std::string::npos) << "blamed on the program:\n" << log;
+}
+
+TEST_F(RealRun, CtrlCLeavesNothingBehind)
+{
+	fs::path com = program("stopped");
+	std::string err = (dir_ / "stopped.err").string();
+	posix_spawn_file_actions_t fa;
+	posix_spawn_file_actions_init(&fa);
+	posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+	posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	std::string c = com.string();
+	char *argv[] = {(char *)PITVERIFY, (char *)"--case", (char *)"console", c.data(), nullptr};
+	pid_t pid = -1;
+	ASSERT_EQ(posix_spawn(&pid, PITVERIFY, &fa, nullptr, argv, environ), 0);
+	posix_spawn_file_actions_destroy(&fa);
+
+	/* stop it once the case has started, while QEMU runs */
+	auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	while (emu::slurp(err).find("start console") == std::string::npos &&
+	       std::chrono::steady_clock::now() < until)
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	kill(pid, SIGINT);
+	int status = 0;
+	ASSERT_EQ(waitpid(pid, &status, 0), pid);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << emu::slurp(err);
+	EXPECT_FALSE(fs::exists(dir_ / "stopped" / "P.verify")) << emu::slurp(err);
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+/* The record's JSON: its fields, their types, and a write that fails. */
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "record.h"
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+verify::Record made_up_record()
+{
+	verify::Record record;
+	record.program = "/abs/P.COM";
+	record.program_bytes = 1109;
+	record.workdir = "/abs/P.verify/RUN";
+	record.page = "/abs/P.verify/RUN/index.html";
+	record.seconds = 9.5;
+
+	verify::CaseResult q;
+	q.name = "console";
+	q.emulator = "QEMU";
+	q.setting = "as the BIOS left it";
+	q.ran = true;
+	q.exit_status = 0;
+	q.output = std::string("\x91\xAB\r\n", 4);
+	q.status = {52, 0, 54};
+	q.figures = {{"counter0_mode", 2, ""}, {"wait_ms_trace_clock", 4000.008, "ms"}};
+	q.wav = "/abs/P.verify/RUN/console/speaker.wav";
+	q.dir = "/abs/P.verify/RUN/console";
+	q.attempts = {{4.3, "could_not_judge", "the host stalled QEMU"}, {4.2, "holds", ""}};
+	q.seconds = 8.5;
+	q.marks.tone_on_us = 1520;
+	verify::Event port;
+	port.us = 1520;
+	port.kind = "port";
+	port.port = 0x43;
+	port.value = 0xB6;
+	port.write = true;
+	port.meaning = "counter 2: low then high byte, mode 3";
+	verify::Event dos;
+	dos.us = 2000;
+	dos.us_end = 2100;
+	dos.kind = "dos";
+	dos.ah = 0x40;
+	dos.bytes = std::string("\x91\xAB\r\n", 4);
+	dos.meaning = "INT 21h AH=40h: 4 bytes";
+	q.events = {port, dos};
+	q.polls.count = 3;
+	q.polls.buckets = {2, 1};
+
+	verify::CaseResult d;
+	d.name = "dosbox";
+	d.emulator = "DOSBox";
+	d.ran = true;
+	d.faults = {{"run_length", "too long"}};
+	d.attempts = {{6.1, "fails", ""}};
+	record.cases = {q, d};
+	return record;
+}
+
+TEST(RecordJson, TopLevelFieldsAndTheirTypes)
+{
+	json j = json::parse(verify::record_json(made_up_record()).dump());
+	EXPECT_EQ(j["schema"], verify::record_schema);
+	EXPECT_TRUE(j["schema"].is_number_integer());
+	EXPECT_EQ(j["tool"], "pitverify");
+	EXPECT_EQ(j["program"], "/abs/P.COM");
+	EXPECT_TRUE(j["program_bytes"].is_number_integer());
+	EXPECT_EQ(j["page"], "/abs/P.verify/RUN/index.html");
+	EXPECT_EQ(j["verdict"], "fails"); /* the DOSBox case failed */
+	EXPECT_EQ(j["exit_code"], 1);
+	ASSERT_EQ(j["cases"].size(), 2u);
+}
+
+TEST(RecordJson, ACaseKeepsItsAttemptsFiguresAndSetting)
+{
+	json c = json::parse(verify::record_json(made_up_record()).dump())["cases"][0];
+	EXPECT_EQ(c["verdict"], "holds");
+	EXPECT_EQ(c["pc"], "QEMU's PC (SeaBIOS)");
+	EXPECT_EQ(c["stdout"], "console");
+	EXPECT_NE(c["counter0"].get<std::string>().find("mode 2"), std::string::npos);
+	EXPECT_EQ(c["output_hex"], "91AB0D0A");
+	EXPECT_EQ(c["status"], json({52, 0, 54}));
+	EXPECT_TRUE(c["figures"][0]["value"].is_number_integer()) << c["figures"][0];
+	EXPECT_TRUE(c["figures"][1]["value"].is_number_float()) << c["figures"][1];
+	ASSERT_EQ(c["attempts"].size(), 2u);
+	EXPECT_EQ(c["attempts"][0]["outcome"], "could_not_judge");
+	EXPECT_EQ(c["attempts"][0]["reason"], "the host stalled QEMU");
+	EXPECT_EQ(c["attempts"][1]["reason"], "");
+	EXPECT_DOUBLE_EQ(c["seconds"].get<double>(), 8.5);
+}
+
+TEST(RecordJson, EventsPortsAndDosCallsInTheirShapes)
+{
+	json c = json::parse(verify::record_json(made_up_record()).dump())["cases"][0];
+	json port = c["events"][0], dos = c["events"][1];
+	EXPECT_EQ(port["port"], 67);
+	EXPECT_EQ(port["value"], 182);
+	EXPECT_EQ(port["write"], true);
+	EXPECT_FALSE(port.contains("bytes_hex"));
+	EXPECT_EQ(dos["ah"], 64);
+	EXPECT_EQ(dos["us_end"], 2100);
+	EXPECT_EQ(dos["bytes_hex"], "91AB0D0A");
+	EXPECT_EQ(dos["text"], "Сл\r\n"); /* code page 866, line end kept */
+	EXPECT_EQ(c["marks"]["tone_on_us"], 1520);
+	EXPECT_EQ(c["polls"]["buckets"], json({2, 1}));
+}
+
+TEST(RecordJson, ARunWithoutAPortTraceHasNoMarks)
+{
+	json c = json::parse(verify::record_json(made_up_record()).dump())["cases"][1];
+	EXPECT_EQ(c["emulator"], "DOSBox");
+	EXPECT_TRUE(c["wav"].is_null());
+	EXPECT_TRUE(c["events"].empty());
+	for (const char *m : {"start_us", "tone_on_us", "report_end_us", "tone_off_us", "exit_us"})
+		EXPECT_EQ(c["marks"][m], -1) << m;
+	EXPECT_EQ(c["polls"]["count"], 0);
+	EXPECT_EQ(c["faults"][0]["code"], "run_length");
+}
+
+class WriteRecord : public InTempDir<testing::Test>
+{
+};
+
+TEST_F(WriteRecord, WritesWholeAndReadsBack)
+{
+	verify::Record record = made_up_record();
+	record.program = "/abs/\xff-not-utf8/P.COM"; /* a path's bytes need not be UTF-8 */
+	std::string error;
+	ASSERT_TRUE(verify::write_record(record, dir_ / "r.json", error)) << error;
+	std::ifstream in(dir_ / "r.json");
+	json j = json::parse(in);
+	EXPECT_EQ(j["cases"][0]["name"], "console");
+	EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+	    << "a temporary file was left";
+}
+
+TEST_F(WriteRecord, AFolderThatIsNotThereFailsAndLeavesNothing)
+{
+	std::string error;
+	EXPECT_FALSE(verify::write_record(made_up_record(), dir_ / "no" / "r.json", error));
+	EXPECT_NE(error.find("r.json"), std::string::npos) << error;
+	EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+} // namespace
