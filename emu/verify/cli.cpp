@@ -58,7 +58,7 @@ int parse_command_line(int argc, const char *const *argv, CommandLine &cl, std::
 	    ->check(CLI::IsMember(names).description("one of the cases below"));
 	app.add_flag("--keep-trace", cl.options.keep_trace,
 		     "keep QEMU's trace of every port access (large) in each case's folder");
-	app.add_option("--time-limit", cl.options.timeout_seconds,
+	app.add_option("--timeout", cl.options.timeout_seconds,
 		       "end an emulator that runs longer than this (the program hangs)")
 	    ->type_name("SECONDS")
 	    ->check(CLI::Range(1, 3600))

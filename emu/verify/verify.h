@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "com_file.h"
 #include "judge.h"
 #include "progress.h"
 #include "verdict.h"
@@ -37,7 +38,7 @@ struct Options {
 	std::filesystem::path workdir;	/* the run's own folder; a fresh temporary one if empty */
 	std::vector<std::string> cases; /* all if empty */
 	bool keep_trace = false;
-	int timeout_seconds = 40; /* for each emulator run */
+	int timeout_seconds = emu::default_timeout_seconds; /* for each emulator run */
 	Progress *progress = nullptr;
 };
 

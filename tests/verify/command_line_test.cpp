@@ -22,14 +22,14 @@ const Line lines[] = {
     {"help",
      {"--help"},
      0,
-     {"--json", "--workdir", "--case", "--keep-trace", "--time-limit", "counter0-fast-mode3",
+     {"--json", "--workdir", "--case", "--keep-trace", "--timeout", "counter0-fast-mode3",
       "dos-clobbers", "Exit status", "record.json", "65280"}},
     {"an unknown option", {"--bogus", "P.COM"}, 2, {"--bogus"}},
     {"an unknown case", {"--case", "nocase", "P.COM"}, 2, {"nocase"}},
     {"no program", {}, 2, {"PATH.COM"}},
     {"two programs", {"A.COM", "B.COM"}, 2, {"B.COM"}},
-    {"a time limit of zero", {"--time-limit", "0", "P.COM"}, 2, {"--time-limit"}},
-    {"a good line", {"--case", "file", "--case", "dosbox", "--time-limit", "9", "P.COM"}, -1, {}},
+    {"a time limit of zero", {"--timeout", "0", "P.COM"}, 2, {"--timeout"}},
+    {"a good line", {"--case", "file", "--case", "dosbox", "--timeout", "9", "P.COM"}, -1, {}},
 };
 
 class ParseCommandLine : public testing::TestWithParam<Line>
@@ -60,7 +60,7 @@ TEST(ParseCommandLine, AGoodLineFillsTheOptions)
 {
 	const char *argv[] = {"pitverify",    "--json", "out.json", "--workdir",
 			      "runs",	      "--case", "file",	    "--keep-trace",
-			      "--time-limit", "9",	"P.COM"};
+			      "--timeout", "9",	"P.COM"};
 	verify::CommandLine cl;
 	std::string out, err;
 	ASSERT_EQ(verify::parse_command_line(11, argv, cl, out, err), -1) << err;
