@@ -1,0 +1,75 @@
+/* Real runs on Bochs: PITDEMO.COM judged, two at once, a missing program. */
+#include <future>
+#include <gtest/gtest.h>
+
+#include "judge_bochs.h"
+#include "process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/* Real runs on Bochs, each in a folder of its own. */
+class BochsRuns : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		std::string error;
+		ASSERT_TRUE(emu::make_temp_dir("bochs-test", dir, error)) << error;
+	}
+	void TearDown() override
+	{
+		fs::remove_all(dir);
+	}
+	fs::path sub(const std::string &name)
+	{
+		fs::create_directories(dir / name);
+		return dir / name;
+	}
+	fs::path dir;
+};
+
+TEST_F(BochsRuns, PitdemoHoldsOnBochs)
+{
+	emu::BochsOptions o;
+	o.workdir = sub("pitdemo");
+	emu::BochsRun run = emu::run_bochs(PITDEMO_COM, o);
+	ASSERT_TRUE(run.ran) << run.error;
+	verify::CaseResult r = verify::judge_bochs(run, emu::read_wav(run.wav));
+
+	for (const verify::Fault &f : r.faults)
+		ADD_FAILURE() << f.code << ": " << f.text;
+	EXPECT_TRUE(r.ok());
+	const verify::Figure *hz = r.figure("tone_hz"), *ms = r.figure("tone_ms");
+	ASSERT_TRUE(hz && ms);
+	std::printf("Bochs: %.1f s, tone %.2f Hz for %.1f ms, status 0x%02X 0x%02X 0x%02X\n",
+		    run.seconds, hz->value, ms->value, r.status[0], r.status[1], r.status[2]);
+}
+
+TEST_F(BochsRuns, TwoAtOnceDoNotClashAndTellTheReturnCode)
+{
+	auto one = [this](const std::string &name) {
+		emu::BochsOptions o;
+		o.workdir = sub(name);
+		return emu::run_bochs(EXIT3_COM, o);
+	};
+	auto a = std::async(std::launch::async, one, "a");
+	auto b = std::async(std::launch::async, one, "b");
+	for (emu::BochsRun run : {a.get(), b.get()}) {
+		ASSERT_TRUE(run.ran) << run.error;
+		EXPECT_EQ(run.exit_status, 3);
+		EXPECT_EQ(run.console, "");
+	}
+}
+
+TEST_F(BochsRuns, AMissingProgramIsToldAsSuch)
+{
+	emu::BochsOptions o;
+	o.workdir = dir;
+	emu::BochsRun run = emu::run_bochs(dir / "NONE.COM", o);
+	EXPECT_FALSE(run.ran);
+	EXPECT_NE(run.error.find("NONE.COM"), std::string::npos) << run.error;
+}
+
+} // namespace
