@@ -3,31 +3,22 @@
 #include <gtest/gtest.h>
 
 #include "judge_bochs.h"
-#include "process.h"
+#include "temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 /* Real runs on Bochs, each in a folder of its own. */
-class BochsRuns : public testing::Test
+/* Each run in a folder of its own under the test's. */
+class BochsRuns : public TempFolder
 {
 protected:
-	void SetUp() override
-	{
-		std::string error;
-		ASSERT_TRUE(emu::make_temp_dir("bochs-test", dir, error)) << error;
-	}
-	void TearDown() override
-	{
-		fs::remove_all(dir);
-	}
 	fs::path sub(const std::string &name)
 	{
 		fs::create_directories(dir / name);
 		return dir / name;
 	}
-	fs::path dir;
 };
 
 TEST_F(BochsRuns, PitdemoHoldsOnBochs)
