@@ -188,9 +188,12 @@ std::string events_table(const json &c)
 	const json &ev = list(c, "events");
 	if (ev.empty())
 		return "";
-	std::string s = "<details><summary>" + std::to_string(ev.size()) +
-			" events, in words</summary>\n<table>\n";
-	for (const json &e : ev) {
+	const size_t most = 500; /* past that, a table nobody reads */
+	std::string s = "<details><summary>" + std::to_string(ev.size()) + " events, in words" +
+			(ev.size() > most ? " (the first " + std::to_string(most) + ")" : "") +
+			"</summary>\n<table>\n";
+	for (size_t i = 0; i < ev.size() && i < most; i++) {
+		const json &e = ev[i];
 		std::string what = str(e, "meaning");
 		if (str(e, "kind") == "port") {
 			char b[64];

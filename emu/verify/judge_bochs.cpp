@@ -84,4 +84,20 @@ CaseResult judge_bochs(const emu::BochsRun &run, const emu::Sound &sound)
 	return r;
 }
 
+CaseResult bochs_case(const std::filesystem::path &com, const std::filesystem::path &dir,
+		      int timeout_seconds)
+{
+	emu::BochsOptions o;
+	o.workdir = dir;
+	o.timeout_seconds = timeout_seconds;
+	emu::BochsRun run = emu::run_bochs(com, o);
+	CaseResult r = judge_bochs(run, emu::read_wav(run.wav));
+	r.name = "bochs";
+	r.setting = "Bochs's own PC (its CPU, 8254, speaker and BIOS), standard output a console";
+	r.dir = dir.string();
+	if (std::filesystem::is_regular_file(run.wav))
+		r.wav = run.wav.string();
+	return r;
+}
+
 } // namespace verify

@@ -3,6 +3,8 @@
 #ifndef VERIFY_JUDGE_BOCHS_H
 #define VERIFY_JUDGE_BOCHS_H
 
+#include <filesystem>
+
 #include "bochs.h"
 #include "judge.h"
 #include "wav.h"
@@ -16,6 +18,11 @@ namespace verify {
 bool bochs_tone_plausible(double hz);
 
 CaseResult judge_bochs(const emu::BochsRun &run, const emu::Sound &sound);
+
+/* The Bochs case whole: run the .COM in dir (which must exist), read the
+ * recording, judge; name, setting, folder and recording filled in. */
+CaseResult bochs_case(const std::filesystem::path &com, const std::filesystem::path &dir,
+		      int timeout_seconds);
 
 } // namespace verify
 

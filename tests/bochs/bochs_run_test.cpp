@@ -23,11 +23,10 @@ protected:
 
 TEST_F(BochsRuns, PitdemoHoldsOnBochs)
 {
-	emu::BochsOptions o;
-	o.workdir = sub("pitdemo");
-	emu::BochsRun run = emu::run_bochs(PITDEMO_COM, o);
-	ASSERT_TRUE(run.ran) << run.error;
-	verify::CaseResult r = verify::judge_bochs(run, emu::read_wav(run.wav));
+	verify::CaseResult r = verify::bochs_case(PITDEMO_COM, sub("pitdemo"), 60);
+	ASSERT_TRUE(r.ran);
+	EXPECT_EQ(r.name, "bochs");
+	EXPECT_EQ(r.wav, (dir / "pitdemo" / "speaker.wav").string());
 
 	for (const verify::Fault &f : r.faults)
 		ADD_FAILURE() << f.code << ": " << f.text;
@@ -35,7 +34,17 @@ TEST_F(BochsRuns, PitdemoHoldsOnBochs)
 	const verify::Figure *hz = r.figure("tone_hz"), *ms = r.figure("tone_ms");
 	ASSERT_TRUE(hz && ms);
 	std::printf("Bochs: %.1f s, tone %.2f Hz for %.1f ms, status 0x%02X 0x%02X 0x%02X\n",
-		    run.seconds, hz->value, ms->value, r.status[0], r.status[1], r.status[2]);
+		    r.seconds, hz->value, ms->value, r.status[0], r.status[1], r.status[2]);
+}
+
+TEST_F(BochsRuns, LinesEndingInLfAloneAreRejected)
+{
+	verify::CaseResult r = verify::bochs_case(LFNOCR_COM, sub("lfnocr"), 60);
+	ASSERT_TRUE(r.ran);
+	EXPECT_FALSE(r.ok());
+	EXPECT_TRUE(r.has("output"));
+	EXPECT_FALSE(r.has("tone_frequency")) << "the sound is as PITDEMO.COM's";
+	EXPECT_FALSE(r.has("exit_status"));
 }
 
 TEST_F(BochsRuns, TwoAtOnceDoNotClashAndTellTheReturnCode)
