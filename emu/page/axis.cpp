@@ -55,8 +55,8 @@ std::vector<double> Axis::ticks(double from_us, double to_us, double gap) const
 		for (double k : {1.0, 2.0, 5.0})
 			if (step * px_per_us < gap)
 				step = k * m;
-	for (double us = std::ceil(from_us / step) * step; us <= to_us + 1e-6; us += step)
-		t.push_back(us);
+	for (long k = (long)std::ceil(from_us / step); k * step <= to_us + 1e-6; k++)
+		t.push_back(k * step);
 	return t;
 }
 

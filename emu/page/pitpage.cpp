@@ -10,7 +10,9 @@
 
 namespace fs = std::filesystem;
 
-int main(int argc, char **argv)
+namespace {
+
+int run(int argc, char **argv)
 {
 	CLI::App app{"Writes the page of a verification: a self-contained HTML file with each "
 		     "case's verdict, setting, output, figures and faults, a timeline picture "
@@ -59,4 +61,16 @@ int main(int argc, char **argv)
 	}
 	std::cout << html.string() << "\n";
 	return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	try {
+		return run(argc, argv);
+	} catch (const std::exception &e) {
+		std::cerr << "pitpage: " << e.what() << "\n";
+		return 2;
+	}
 }

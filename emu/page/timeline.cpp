@@ -220,7 +220,8 @@ void speaker(Picture &p, const Recording &rec, double offset_us, const std::stri
 	double scale = std::max({std::abs(lo), std::abs(hi), 1});
 	auto yv = [&](int v) { return p.y + h / 2 - v / scale * (h / 2 - 5); };
 	std::string d;
-	for (double x = p.ax.left; x < p.ax.right(); x += 1) {
+	for (int col = 0; p.ax.left + col < p.ax.right(); col++) {
+		double x = p.ax.left + col;
 		double t0 = (p.ax.us_at(x) - offset_us) / 1000,
 		       t1 = (p.ax.us_at(x + 1) - offset_us) / 1000;
 		int a, b;
