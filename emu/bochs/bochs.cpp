@@ -146,6 +146,10 @@ BochsRun run_bochs(const fs::path &com, const BochsOptions &options)
 	} else if (p.timed_out) {
 		run.error =
 		    "Bochs did not end within " + std::to_string(options.timeout_seconds) + " s";
+	} else if (out.compare(0, 8, "unshare:") == 0) {
+		run.error = "cannot give Bochs a network namespace of its own (user namespaces "
+			    "may be off here): " +
+			    out.substr(0, out.find('\n'));
 	} else if (!read_bochs_output(out, stop)) {
 		run.error = "Bochs stopped before the program ended (exit status " +
 			    std::to_string(p.exit_status) + "): " + out.substr(0, 2000);

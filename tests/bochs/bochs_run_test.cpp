@@ -1,4 +1,6 @@
 /* Real runs on Bochs: PITDEMO.COM judged, two at once, a missing program. */
+#include <cstdlib>
+#include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 
@@ -70,6 +72,24 @@ TEST_F(BochsRuns, AMissingProgramIsToldAsSuch)
 	emu::BochsRun run = emu::run_bochs(dir / "NONE.COM", o);
 	EXPECT_FALSE(run.ran);
 	EXPECT_NE(run.error.find("NONE.COM"), std::string::npos) << run.error;
+}
+
+/* Where user namespaces are off, Bochs is not run with its display open
+ * to the network: the run fails and says why. */
+TEST_F(BochsRuns, NoNamespaceNoRun)
+{
+	fs::path bin = sub("bin");
+	std::ofstream(bin / "unshare")
+	    << "#!/bin/sh\necho 'unshare: unshare failed: Operation not permitted'\nexit 1\n";
+	fs::permissions(bin / "unshare", fs::perms::owner_all);
+	std::string path = std::getenv("PATH");
+	setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+	emu::BochsOptions o;
+	o.workdir = sub("run");
+	emu::BochsRun run = emu::run_bochs(EXIT3_COM, o);
+	setenv("PATH", path.c_str(), 1);
+	EXPECT_FALSE(run.ran);
+	EXPECT_NE(run.error.find("network namespace"), std::string::npos) << run.error;
 }
 
 } // namespace
