@@ -69,10 +69,7 @@ _start:
 	movb	%dl, boot_drive
 
 	/* the rest of the stand-in and the config sector */
-	movw	$dap, %si
-	movb	$0x42, %ah
-	movb	boot_drive, %dl
-	int	$0x13
+	call	read_dap
 	movb	$1, %bl
 	jc	fail
 	cmpl	$0x56544950, config + CFG_MAGIC		/* "PITV" */
@@ -90,6 +87,48 @@ fail:
 	cli
 2:	hlt
 	jmp	2b
+
+/* Read the sectors the DAP names (CF on failure). A floppy's BIOS may
+ * lack the INT 13h extensions: there, one sector at a time by CHS
+ * (1.44 MB: 18 sectors a track, 2 heads). */
+read_dap:
+	pusha
+	pushw	%es
+	movw	$dap, %si
+	movb	$0x42, %ah
+	movb	boot_drive, %dl
+	int	$0x13
+	jnc	2f
+	testb	$0x80, boot_drive
+	stc
+	jnz	2f
+	movw	dap_count, %cx
+	movw	dap_lba, %ax
+	lesw	dap_off, %bx
+1:	pushw	%ax
+	pushw	%cx
+	xorw	%dx, %dx
+	movw	$18, %cx
+	divw	%cx
+	movw	%dx, %cx
+	incw	%cx			/* sector, from 1 */
+	xorb	%dh, %dh
+	shrw	$1, %ax			/* cylinder; CF: head */
+	adcb	$0, %dh
+	movb	%al, %ch
+	movb	boot_drive, %dl
+	movw	$0x0201, %ax
+	int	$0x13
+	popw	%cx
+	popw	%ax
+	jc	2f
+	incw	%ax
+	addw	$512, %bx
+	loop	1b
+	clc
+2:	popw	%es
+	popa
+	ret
 
 	.balign	4
 dap:	.byte	16, 0
@@ -120,14 +159,7 @@ stage2:
 	movw	%cx, %ax
 5:	movw	%ax, dap_count
 	subw	%ax, %cx
-	pushw	%cx
-	pushw	%ax
-	movw	$dap, %si
-	movb	$0x42, %ah
-	movb	boot_drive, %dl
-	int	$0x13
-	popw	%ax
-	popw	%cx
+	call	read_dap
 	movb	$3, %bl
 	jc	fail
 	addw	%ax, dap_lba

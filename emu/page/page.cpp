@@ -1,0 +1,386 @@
+/* The page's HTML: a header for the whole run, then a section a case. */
+#include <fstream>
+
+#include "html.h"
+#include "page.h"
+#include "recording.h"
+#include "timeline.h"
+
+namespace page {
+
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+const char style[] = R"(
+body { font: 14px/1.4 "DejaVu Sans", Arial, sans-serif; margin: 24px; color: #1c1c1c;
+  background: #fbfbf8; max-width: 1180px; }
+h1 { font-size: 22px; margin: 0 0 6px; }
+h2 { font-size: 18px; margin: 0 0 8px; }
+h3 { font-size: 14px; margin: 14px 0 4px; }
+.verdict { display: inline-block; padding: 1px 8px; border-radius: 4px; color: #fff;
+  font-weight: bold; letter-spacing: .03em; }
+.holds .verdict, .verdict.holds { background: #2e7d32; }
+.fails .verdict, .verdict.fails { background: #c62828; }
+.could_not_judge .verdict, .verdict.could_not_judge { background: #b26a00; }
+section.case { border: 1px solid #d6d6cf; border-left: 6px solid #999; background: #fff;
+  padding: 12px 16px; margin: 18px 0; }
+section.holds { border-left-color: #2e7d32; }
+section.fails { border-left-color: #c62828; }
+section.could_not_judge { border-left-color: #b26a00; }
+dl.setting { display: grid; grid-template-columns: 140px auto; margin: 0; gap: 2px 12px; }
+dl.setting dt { color: #555; }
+dl.setting dd { margin: 0; }
+pre.lines { background: #10161a; color: #e8f0e8; padding: 8px 10px; margin: 4px 0;
+  font: 13px/1.35 "DejaVu Sans Mono", monospace; overflow-x: auto; }
+ul.faults { margin: 4px 0; padding-left: 20px; color: #8e1b1b; }
+ul.faults code { color: #555; }
+p.nofaults { color: #2e7d32; margin: 4px 0; }
+table { border-collapse: collapse; }
+td, th { padding: 2px 10px 2px 0; text-align: left; vertical-align: top; }
+td.n { text-align: right; font-variant-numeric: tabular-nums; }
+table.cases td, table.cases th { padding-right: 18px; }
+.muted { color: #666; }
+.sound { display: flex; align-items: center; gap: 16px; flex-wrap: wrap; margin: 6px 0; }
+.scroll { overflow-x: auto; }
+svg { font: 10px "DejaVu Sans", Arial, sans-serif; background: #fff; }
+svg .band0 { fill: #f4f5f0; } svg .band1 { fill: #fff; }
+svg .lane { font-size: 11px; fill: #333; }
+svg .small { font-size: 9.5px; fill: #555; }
+svg .ev line { stroke: #5470a8; } svg .ev text { fill: #1f3a73; }
+svg .out line { stroke: #2e7d32; } svg .out text { fill: #1b5e20; font-family: "DejaVu Sans Mono", monospace; }
+svg .dos line { stroke: #8d6e63; } svg .dos text { fill: #5d4037; }
+svg .mark line { stroke: #999; } svg .mark text { fill: #333; font-weight: bold; }
+svg .markline { stroke: #aaa; stroke-dasharray: 3 3; }
+svg .gate { stroke: #6a1b9a; fill: none; stroke-width: 1.5; }
+svg .spk { stroke: #c62828; fill: none; stroke-width: 1.5; }
+svg .polls { fill: #90a4ae; }
+svg .wave { stroke: #37474f; fill: none; stroke-width: 1; }
+svg .axis, svg .tick { stroke: #333; }
+svg .cut { stroke: #777; fill: none; }
+svg .squeezed { fill: #000; fill-opacity: .04; }
+svg .squeeze { font-style: italic; fill: #555; }
+details { margin-top: 8px; }
+details table { font-size: 12px; }
+)";
+
+/* Figures the verifier gives, named in words. */
+const struct {
+	const char *key, *words;
+} figure_names[] = {
+    {"wait_ms_counter0", "wait, by counter 0's counts"},
+    {"wait_ms_trace_clock", "wait, by the trace's clock"},
+    {"report_ms", "report (the three lines) took"},
+    {"tone_hz", "tone frequency"},
+    {"tone_ms", "tone length, from the recording"},
+    {"tone_ms_trace_clock", "speaker on, by the trace's clock"},
+    {"counter0_mode", "counter 0's mode"},
+    {"counter0_reads", "reads of counter 0 in the wait"},
+    {"counter0_longest_gap_ms", "longest gap between those reads"},
+};
+
+std::string words_for(const std::string &key)
+{
+	for (auto f : figure_names)
+		if (key == f.key)
+			return f.words;
+	return key;
+}
+
+std::string verdict_of(const json &j)
+{
+	std::string v = str(j, "verdict");
+	if (!v.empty())
+		return v;
+	auto ok = j.find("ok");
+	return ok != j.end() && ok->is_boolean() ? (ok->get<bool>() ? "holds" : "fails")
+						 : "could_not_judge";
+}
+
+std::string verdict_words(const std::string &v)
+{
+	return v == "holds" ? "HOLDS" : v == "fails" ? "FAILS" : "COULD NOT JUDGE";
+}
+
+/* A verdict as a class name: only the three known ones. */
+std::string verdict_class(const std::string &v)
+{
+	return v == "holds" || v == "fails" ? v : "could_not_judge";
+}
+
+std::string slug(const std::string &name)
+{
+	std::string s;
+	for (char c : name)
+		s += std::isalnum((unsigned char)c) || c == '-' || c == '_' ? c : '_';
+	return s.empty() ? "case" : s;
+}
+
+/* A relative link to a file, its bytes outside the safe few escaped. */
+std::string href(const fs::path &file, const fs::path &dir)
+{
+	fs::path rel = file.lexically_normal().lexically_relative(dir.lexically_normal());
+	std::string s, r = (rel.empty() ? file : rel).generic_string();
+	for (unsigned char c : r) {
+		if (std::isalnum(c) || std::strchr("-._~/", c)) {
+			s += (char)c;
+		} else {
+			char b[4];
+			std::snprintf(b, sizeof b, "%%%02X", c);
+			s += b;
+		}
+	}
+	return s;
+}
+
+/* Figures: [{key, value, unit}], or an older record's {key: value}. */
+std::string figures_table(const json &c)
+{
+	struct F {
+		std::string key, unit;
+		double value;
+	};
+	std::vector<F> fs_;
+	auto it = c.find("figures");
+	if (it != c.end() && it->is_array()) {
+		for (const json &f : *it)
+			if (f.is_object() && f.contains("value") && f["value"].is_number())
+				fs_.push_back(
+				    {str(f, "key"), str(f, "unit"), f["value"].get<double>()});
+	} else if (it != c.end() && it->is_object()) {
+		for (auto &[k, v] : it->items())
+			if (v.is_number())
+				fs_.push_back({k,
+					       k.find("_hz") != std::string::npos   ? "Hz"
+					       : k.find("_ms") != std::string::npos ? "ms"
+										    : "",
+					       v.get<double>()});
+	}
+	if (fs_.empty())
+		return "<p class=\"muted\">No figures.</p>\n";
+	std::string s = "<table class=\"figures\">\n";
+	for (const F &f : fs_) {
+		int decimals = f.unit == "ms"		     ? 3
+			       : f.unit == "Hz"		     ? 2
+			       : f.value == (int64_t)f.value ? 0
+							     : 3;
+		s += "<tr><td>" + esc(words_for(f.key)) + "</td><td class=\"n\">" +
+		     num(f.value, decimals) + "</td><td>" + esc(f.unit) +
+		     "</td><td class=\"muted\">" + esc(f.key) + "</td></tr>\n";
+	}
+	return s + "</table>\n";
+}
+
+const json *figure(const json &c, const std::string &key)
+{
+	for (const json &f : list(c, "figures"))
+		if (str(f, "key") == key && f.contains("value") && f["value"].is_number())
+			return &f["value"];
+	auto it = c.find("figures");
+	if (it != c.end() && it->is_object() && it->contains(key) && (*it)[key].is_number())
+		return &(*it)[key];
+	return nullptr;
+}
+
+std::string events_table(const json &c)
+{
+	const json &ev = list(c, "events");
+	if (ev.empty())
+		return "";
+	const size_t most = 500; /* past that, a table nobody reads */
+	std::string s = "<details><summary>" + std::to_string(ev.size()) + " events, in words" +
+			(ev.size() > most ? " (the first " + std::to_string(most) + ")" : "") +
+			"</summary>\n<table>\n";
+	for (size_t i = 0; i < ev.size() && i < most; i++) {
+		const json &e = ev[i];
+		std::string what = str(e, "meaning");
+		if (str(e, "kind") == "port") {
+			char b[64];
+			std::snprintf(b, sizeof b, "%s 0x%02X %s port 0x%02X",
+				      e.value("write", false) ? "write" : "read",
+				      (unsigned)integer(e, "value", 0) & 0xff,
+				      e.value("write", false) ? "to" : "from",
+				      (unsigned)integer(e, "port", 0));
+			what = std::string(b) + (what.empty() ? "" : ": " + what);
+		} else if (!str(e, "text").empty()) {
+			what += ": " + str(e, "text");
+		}
+		s += "<tr><td class=\"n\">" + num(integer(e, "us", 0) / 1000.0, 3) +
+		     " ms</td><td>" + esc(str(e, "kind")) + "</td><td>" + esc(what) +
+		     "</td></tr>\n";
+	}
+	return s + "</table></details>\n";
+}
+
+std::string case_section(const json &c, const fs::path &dir)
+{
+	std::string name = str(c, "name", "case"), id = slug(name), v = verdict_of(c);
+	std::string s = "<section class=\"case " + verdict_class(v) + "\" id=\"case-" + id +
+			"\">\n<h2><span class=\"verdict\">" + verdict_words(v) + "</span> " +
+			esc(name) + " <small class=\"muted\">" + esc(str(c, "emulator")) + ", " +
+			num(real(c, "seconds"), 1) + " s</small></h2>\n";
+
+	s += "<dl class=\"setting\">";
+	const struct {
+		const char *key, *words;
+	} setting[] = {{"setting", "setting"},
+		       {"pc", "PC"},
+		       {"dos", "DOS"},
+		       {"stdout", "standard output"},
+		       {"counter0", "counter 0"}};
+	for (auto f : setting)
+		if (!str(c, f.key).empty())
+			s += "<dt>" + std::string(f.words) + "</dt><dd>" + esc(str(c, f.key)) +
+			     "</dd>";
+	int64_t status = integer(c, "exit_status");
+	s +=
+	    "<dt>exit status</dt><dd>" +
+	    (status < 0 ? std::string("none (the program did not exit)") : std::to_string(status)) +
+	    "</dd></dl>\n";
+
+	const json &faults = list(c, "faults");
+	s += "<h3>Faults</h3>\n";
+	if (faults.empty()) {
+		s += "<p class=\"nofaults\">None.</p>\n";
+	} else {
+		s += "<ul class=\"faults\">\n";
+		for (const json &f : faults)
+			s += "<li>" + esc(str(f, "text")) + " <code>" + esc(str(f, "code")) +
+			     "</code></li>\n";
+		s += "</ul>\n";
+	}
+
+	s += "<h3>Standard output</h3>\n<pre class=\"lines\">";
+	for (const json &l : list(c, "lines"))
+		s += (l.is_string() ? esc(l.get<std::string>()) : "") + "\n";
+	s += "</pre>\n";
+	const json &st = list(c, "status").empty() ? list(c, "status_bytes") : list(c, "status");
+	if (!st.empty()) {
+		s += "<p class=\"muted\">status bytes read from counters 0-2:";
+		for (const json &b : st)
+			if (b.is_number()) {
+				char h[8];
+				std::snprintf(h, sizeof h, " 0x%02X", b.get<unsigned>() & 0xff);
+				s += h;
+			}
+		s += "</p>\n";
+	}
+
+	s += "<h3>Figures</h3>\n" + figures_table(c);
+
+	Recording rec;
+	std::string wav = str(c, "wav");
+	if (!wav.empty())
+		rec = read_recording(wav);
+	else
+		rec.error = "no recording on this PC";
+	s += "<h3>Timeline</h3>\n<div class=\"scroll\">" + timeline_svg(c, rec, "timeline-" + id) +
+	     "</div>\n";
+
+	s += "<h3>Sound</h3>\n<div class=\"sound\">";
+	if (!wav.empty()) {
+		const json *hz = figure(c, "tone_hz"), *ms = figure(c, "tone_ms");
+		s += "<audio id=\"audio-" + id + "\" controls preload=\"metadata\" src=\"" +
+		     href(wav, dir) + "\"></audio><span>";
+		if (hz)
+			s += "measured " + num(hz->get<double>(), 2) + " Hz" +
+			     (ms ? " for " + num(ms->get<double>(), 1) + " ms" : "");
+		else if (rec.tone_hz > 0)
+			s += "in the recording: " + num(rec.tone_hz, 2) + " Hz for " +
+			     num(rec.tone_ms, 1) + " ms";
+		else
+			s += "no tone measured";
+		s += "</span>" + periods_svg(rec, "periods-" + id);
+		if (!rec.read)
+			s += "<span class=\"muted\">" + esc(rec.error) + "</span>";
+	} else {
+		s += "<span class=\"muted\">No recording of the speaker on this PC.</span>";
+	}
+	s += "</div>\n";
+
+	const json &att = list(c, "attempts");
+	if (att.size() > 1) {
+		s += "<h3>Attempts</h3>\n<table>";
+		for (const json &a : att)
+			s += "<tr><td class=\"n\">" + num(real(a, "seconds"), 1) + " s</td><td>" +
+			     esc(str(a, "outcome")) + "</td><td>" + esc(str(a, "reason")) +
+			     "</td></tr>";
+		s += "</table>\n";
+	}
+	return s + events_table(c) + "</section>\n";
+}
+
+} // namespace
+
+std::string render_page(const json &record, const fs::path &dir)
+{
+	std::string program = str(record, "program", "(unnamed program)");
+	std::string title = fs::path(program).filename().string();
+	std::string v = verdict_of(record);
+	const json &cases = list(record, "cases");
+	std::string s =
+	    "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
+	    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+	    "style-src 'unsafe-inline'; media-src 'self'\">\n<title>" +
+	    esc(title) + ": " + verdict_words(v) + "</title>\n<style>" + style +
+	    "</style></head>\n<body>\n<h1>" + esc(title) + " <span class=\"verdict " +
+	    verdict_class(v) + "\">" + verdict_words(v) + "</span></h1>\n<p class=\"muted\">" +
+	    esc(program);
+	if (integer(record, "program_bytes") >= 0)
+		s += ", " + std::to_string(integer(record, "program_bytes")) + " bytes";
+	s += "; " + std::to_string(cases.size()) +
+	     (cases.size() == 1 ? " case in " : " cases in ") + num(real(record, "seconds"), 1) +
+	     " s";
+	if (integer(record, "exit_code") >= 0)
+		s += "; the verifier's exit code " + std::to_string(integer(record, "exit_code"));
+	s += "</p>\n<table class=\"cases\"><tr><th>case</th><th>PC</th><th>verdict</th>"
+	     "<th>faults</th></tr>\n";
+	for (const json &c : cases) {
+		std::string cv = verdict_of(c);
+		s += "<tr><td><a href=\"#case-" + slug(str(c, "name")) + "\">" +
+		     esc(str(c, "name")) + "</a></td><td>" + esc(str(c, "emulator")) +
+		     "</td><td><span class=\"verdict " + verdict_class(cv) + "\">" +
+		     verdict_words(cv) + "</span></td><td>" +
+		     std::to_string(list(c, "faults").size()) + "</td></tr>\n";
+	}
+	s += "</table>\n";
+	for (const json &c : cases)
+		s += case_section(c, dir);
+	return s + "</body></html>\n";
+}
+
+} // namespace page
+
+bool write_page(const nlohmann::json &record, const std::filesystem::path &html, std::string &error)
+{
+	namespace fs = std::filesystem;
+	fs::path dir = fs::absolute(html).parent_path(), tmp = html;
+	tmp += ".new";
+	std::string text;
+	try {
+		text = page::render_page(record, dir);
+	} catch (const std::exception &e) { /* a record of the wrong shape */
+		error = std::string("cannot render the record: ") + e.what();
+		return false;
+	}
+	{
+		std::ofstream f(tmp, std::ios::binary);
+		f << text;
+		if (!f.flush()) {
+			error = "cannot write " + tmp.string();
+			f.close();
+			std::error_code ec;
+			fs::remove(tmp, ec);
+			return false;
+		}
+	}
+	std::error_code ec;
+	fs::rename(tmp, html, ec);
+	if (ec) {
+		error = "cannot write " + html.string() + ": " + ec.message();
+		fs::remove(tmp, ec);
+		return false;
+	}
+	return true;
+}

@@ -1,0 +1,76 @@
+/*
+ * pitpage RECORD.json [-o FILE]: writes the page of a verification (a
+ * self-contained HTML file) from the verifier's record.
+ */
+#include <CLI/CLI.hpp>
+#include <fstream>
+#include <iostream>
+
+#include "page.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int run(int argc, char **argv)
+{
+	CLI::App app{"Writes the page of a verification: a self-contained HTML file with each "
+		     "case's verdict, setting, output, figures and faults, a timeline picture "
+		     "of the run and the speaker's recording. Exit status: 0 when the page is "
+		     "written, 2 when it could not be (no such record, not JSON, no place to "
+		     "write).",
+		     "pitpage"};
+	std::string record_path, out;
+	app.add_option("RECORD", record_path, "the verifier's record (JSON)")->required();
+	app.add_option("-o,--output", out,
+		       "the page to write (default: the record's \"page\", else index.html "
+		       "in the record's \"workdir\", else beside the record)");
+	try {
+		app.parse(argc, argv);
+	} catch (const CLI::ParseError &e) {
+		return app.exit(e) == 0 ? 0 : 2;
+	}
+
+	nlohmann::json record;
+	std::ifstream in(record_path);
+	if (!in) {
+		std::cerr << "pitpage: cannot read " << record_path << "\n";
+		return 2;
+	}
+	try {
+		in >> record;
+	} catch (const std::exception &e) {
+		std::cerr << "pitpage: " << record_path << " is not JSON: " << e.what() << "\n";
+		return 2;
+	}
+	if (!record.is_object()) {
+		std::cerr << "pitpage: " << record_path << " is not a verifier's record\n";
+		return 2;
+	}
+	fs::path html = out;
+	if (html.empty() && record.value("page", nlohmann::json()).is_string())
+		html = record["page"].get<std::string>();
+	if (html.empty() && record.value("workdir", nlohmann::json()).is_string())
+		html = fs::path(record["workdir"].get<std::string>()) / "index.html";
+	if (html.empty())
+		html = fs::path(record_path).replace_extension(".html");
+	std::string error;
+	if (!write_page(record, html, error)) {
+		std::cerr << "pitpage: " << error << "\n";
+		return 2;
+	}
+	std::cout << html.string() << "\n";
+	return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	try {
+		return run(argc, argv);
+	} catch (const std::exception &e) {
+		std::cerr << "pitpage: " << e.what() << "\n";
+		return 2;
+	}
+}

@@ -1,0 +1,58 @@
+/* Pages opened in headless Chromium: fixture records of an accepted and a
+ * rejected program load without a word on the console, show every case's
+ * timeline and recording, and keep a screenshot beside the page. */
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "browser.h"
+#include "fixture.h"
+#include "page.h"
+#include "page_checks.h"
+#include "temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Browser = TempFolder;
+
+TEST_F(Browser, FixturePagesLoadCleanlyWithEveryCasesPictureAndSound)
+{
+	for (const char *name : {"accepted", "rejected"}) {
+		SCOPED_TRACE(name);
+		fs::path sub = dir / name;
+		fs::create_directories(sub);
+		nlohmann::json r = pagetest::load_fixture(name, sub);
+		std::string error;
+		ASSERT_TRUE(write_page(r, sub / "index.html", error)) << error;
+		pagetest::check_page_in_browser(r, sub / "index.html");
+	}
+}
+
+TEST_F(Browser, RejectedProgramsFaultsAreOnThePage)
+{
+	nlohmann::json r = pagetest::load_fixture("rejected", dir);
+	std::string error;
+	ASSERT_TRUE(write_page(r, dir / "index.html", error)) << error;
+	pagetest::Loaded l = pagetest::load_page(dir / "index.html");
+	ASSERT_TRUE(l.ok) << l.error;
+	EXPECT_NE(l.dom.find("<title>MODE3.COM: FAILS</title>"), std::string::npos);
+	for (const auto &c : r["cases"])
+		for (const auto &f : c["faults"])
+			EXPECT_NE(l.dom.find(f["text"].get<std::string>()), std::string::npos)
+			    << f["text"];
+}
+
+/* The console check itself: a page that reaches out is caught. */
+TEST_F(Browser, APageThatFetchesIsCaughtOnTheConsole)
+{
+	std::ofstream(dir / "fetches.html")
+	    << "<!DOCTYPE html><html><head><meta http-equiv=\"Content-Security-Policy\" "
+	       "content=\"default-src 'none'\"></head><body>"
+	       "<img src=\"http://127.0.0.1:9/x.png\"></body></html>";
+	pagetest::Loaded l = pagetest::load_page(dir / "fetches.html");
+	ASSERT_TRUE(l.ok) << l.error;
+	EXPECT_FALSE(l.console.empty());
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+#include <cstdint>
+#include <fstream>
+#include <stdexcept>
+
+#include "fixture.h"
+
+namespace pagetest {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void put(std::ofstream &f, uint32_t v, int bytes)
+{
+	for (int i = 0; i < bytes; i++)
+		f.put((char)(v >> (8 * i) & 0xff));
+}
+
+} // namespace
+
+void write_square_wav(const fs::path &wav, double hz, double ms, double ms_before, bool sizes_zero)
+{
+	const int rate = 44100;
+	size_t silent = (size_t)(ms_before * rate / 1000), n = silent + (size_t)(ms * rate / 1000);
+	uint32_t data = (uint32_t)(n * 2);
+	std::ofstream f(wav, std::ios::binary);
+	f << "RIFF";
+	put(f, sizes_zero ? 0 : 36 + data, 4);
+	f << "WAVEfmt ";
+	put(f, 16, 4);
+	put(f, 1, 2); /* PCM */
+	put(f, 1, 2); /* mono */
+	put(f, rate, 4);
+	put(f, rate * 2, 4);
+	put(f, 2, 2);
+	put(f, 16, 2);
+	f << "data";
+	put(f, sizes_zero ? 0 : data, 4);
+	for (size_t i = 0; i < n; i++) {
+		double t = (double)(i - silent) * hz / rate;
+		int16_t v = i < silent ? 0 : t - (long)t < 0.5 ? 12000 : -12000;
+		put(f, (uint16_t)v, 2);
+	}
+}
+
+nlohmann::json load_fixture(const std::string &name, const fs::path &dir)
+{
+	std::ifstream in(fs::path(PAGE_FIXTURES) / (name + ".json"));
+	if (!in)
+		throw std::runtime_error("no fixture " + name);
+	nlohmann::json r = nlohmann::json::parse(in);
+	r["workdir"] = dir.string();
+	r["page"] = (dir / "index.html").string();
+	for (auto &c : r["cases"]) {
+		fs::path cdir = dir / c["name"].get<std::string>();
+		fs::create_directories(cdir);
+		c["dir"] = cdir.string();
+		if (c["wav"].is_null())
+			continue;
+		c["wav"] = (cdir / "speaker.wav").string();
+		double hz = 850.67, ms = 4000;
+		for (const auto &f : c["figures"]) {
+			if (f["key"] == "tone_hz")
+				hz = f["value"];
+			if (f["key"] == "tone_ms")
+				ms = f["value"];
+		}
+		write_square_wav(c["wav"].get<std::string>(), hz, ms, 0.3,
+				 c["emulator"] == "Bochs");
+	}
+	return r;
+}
+
+} // namespace pagetest

@@ -1,0 +1,25 @@
+/* A test with a fresh private folder, removed when it ends. */
+#ifndef TESTS_TEMP_FOLDER_H
+#define TESTS_TEMP_FOLDER_H
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "process.h"
+
+class TempFolder : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		std::string error;
+		ASSERT_TRUE(emu::make_temp_dir("pitdemo-test", dir, error)) << error;
+	}
+	void TearDown() override
+	{
+		std::filesystem::remove_all(dir);
+	}
+	std::filesystem::path dir;
+};
+
+#endif
