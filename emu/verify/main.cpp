@@ -9,6 +9,7 @@
 #include "cli.h"
 #include "input.h"
 #include "interrupt_guard.h"
+#include "page.h"
 #include "process.h"
 #include "record.h"
 #include "run_dir.h"
@@ -87,9 +88,11 @@ int main(int argc, char **argv)
 	}
 	std::cout << "Full record: " << json.string() << "\n";
 
-	/* ---- The run's page (record.page) is written here, from the record. ---- */
-
-	if (fs::exists(record.page, ec))
-		std::cout << "Page: " << record.page << "\n";
+	if (!write_page(nlohmann::json::parse(verify::record_json(record).dump()), record.page,
+			error)) {
+		std::cerr << "pitverify: " << error << "\n";
+		return 2;
+	}
+	std::cout << "Page: " << record.page << "\n";
 	return verify::exit_code(record.verdict());
 }

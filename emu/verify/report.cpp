@@ -24,11 +24,15 @@ void figures(std::ostringstream &o, const CaseResult &c)
 	if ((f = c.figure("wait_ms_trace_clock")))
 		o << "; " << fixed(f->value, 3) << " ms by the trace's clock; report "
 		  << fixed(c.figure("report_ms")->value, 3) << " ms\n";
-	if ((f = c.figure("tone_hz")))
-		o << "    tone " << fixed(f->value, 2) << " Hz for "
-		  << fixed(c.figure("tone_ms")->value, 1) << " ms (speaker on "
-		  << fixed(c.figure("tone_ms_trace_clock")->value, 1) << " ms by the trace), WAV "
-		  << c.wav << "\n";
+	if ((f = c.figure("tone_hz"))) {
+		o << "    tone " << fixed(f->value, 2) << " Hz";
+		if ((f = c.figure("tone_ms")))
+			o << " for " << fixed(f->value, 1) << " ms";
+		/* only a trace (QEMU) tells how long the speaker was on */
+		if ((f = c.figure("tone_ms_trace_clock")))
+			o << " (speaker on " << fixed(f->value, 1) << " ms by the trace)";
+		o << ", WAV " << c.wav << "\n";
+	}
 	if ((f = c.figure("run_length_s")))
 		o << "    run " << fixed(f->value, 2)
 		  << " s longer than that of a program that exits at once ("

@@ -8,6 +8,7 @@
 #include <sched.h>
 #include <thread>
 
+#include "judge_bochs.h"
 #include "process.h"
 #include "run_length.h"
 #include "verify.h"
@@ -71,6 +72,12 @@ const Case cases[] = {
       "another PC and DOS: three well-formed lines, counter 2 in mode 3, exit status 0, and "
       "a run 3.9 to 4.5 s longer than that of a program that exits at once",
       "DOSBox's PC", "DOSBox's own DOS", "file", "as DOSBox's BIOS left it (mode 3)"},
+     {}},
+    {{"bochs", "Bochs",
+      "Bochs's own PC and BIOS, the stand-in from a floppy, standard output a console",
+      "a third PC none of us wrote: three well-formed lines, counter 2 in mode 3, exit status 0, "
+      "the tone as Bochs's speaker plays it",
+      "Bochs's PC (its own BIOS)", stand_in, "console", "as Bochs's BIOS left it (mode 2)"},
      {}},
 };
 
@@ -148,6 +155,15 @@ CaseResult qemu_attempt(const Case &c, const fs::path &com, const fs::path &dir,
 	return judge_qemu(c.qemu, run, emu::read_wav(run.wav));
 }
 
+/* The program on Bochs, which lets us see its output, exit status and sound. */
+CaseResult bochs_attempt(const fs::path &com, const fs::path &dir, const Options &options,
+			 bool &emulator_failed)
+{
+	CaseResult r = bochs_case(com, dir, options.timeout_seconds);
+	emulator_failed = !r.ran;
+	return r;
+}
+
 /* The program in DOSBox, between two runs of a program that exits at once. */
 CaseResult dosbox_attempt(const fs::path &com, const fs::path &dir, const Options &options,
 			  bool &emulator_failed)
@@ -179,7 +195,12 @@ CaseResult dosbox_attempt(const fs::path &com, const fs::path &dir, const Option
 	if (!main_run.ran)
 		return r;
 
-	judge_run_length(r, before.seconds, main_run.seconds, after.ran ? after.seconds : -1);
+	/* the program's own run, between the batch file's marks, leaves out
+	 * DOSBox's start and end, which vary most on a busy host */
+	auto length = [](const emu::DosboxRun &d) {
+		return d.program_seconds >= 0 ? d.program_seconds : d.seconds;
+	};
+	judge_run_length(r, length(before), length(main_run), after.ran ? length(after) : -1);
 	return r;
 }
 
@@ -190,7 +211,7 @@ CaseResult run_case(const Case &c, const fs::path &com, const fs::path &dir, con
 	CaseResult r;
 	std::vector<Attempt> attempts;
 	std::error_code ec;
-	bool dosbox = std::string(c.info.emulator) == "DOSBox";
+	std::string emulator = c.info.emulator;
 
 	fs::create_directories(dir, ec);
 	for (;;) {
@@ -202,8 +223,12 @@ CaseResult run_case(const Case &c, const fs::path &com, const fs::path &dir, con
 			t = std::chrono::steady_clock::now();
 			if (attempts.empty() && options.progress)
 				options.progress->started(c.info.name);
-			r = dosbox ? dosbox_attempt(com, dir, options, emulator_failed)
-				   : qemu_attempt(c, com, dir, options, emulator_failed);
+			if (emulator == "DOSBox")
+				r = dosbox_attempt(com, dir, options, emulator_failed);
+			else if (emulator == "Bochs")
+				r = bochs_attempt(com, dir, options, emulator_failed);
+			else
+				r = qemu_attempt(c, com, dir, options, emulator_failed);
 		}
 		Verdict v = attempt_verdict(r, emulator_failed, c.qemu.counter0_count == 0);
 		std::string reason =
