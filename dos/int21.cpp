@@ -1,4 +1,5 @@
 /* The runtime's bottom layer on MS-DOS: INT 21h and the segment's memory. */
+#include "../hw/pit.h"
 #include "../runtime/dosapi.h"
 
 extern char _end[]; /* end of .bss, from the linker script */
@@ -24,6 +25,17 @@ unsigned short devinfo(unsigned short handle)
 
 	asm volatile("int $0x21" : "=d"(dx), "=@ccc"(failed) : "a"(0x4400), "b"(handle) : "memory");
 	return failed ? 0 : dx;
+}
+
+unsigned short bios_ticks()
+{
+	unsigned short t;
+
+	/* FS is ours: the compiled code never uses it */
+	asm volatile("movw %w1, %%fs\n\tmovw %%fs:%c2, %0"
+		     : "=r"(t)
+		     : "r"(BDA_SEG), "i"(BDA_TICKS));
+	return t;
 }
 
 char *heap_base()

@@ -1,9 +1,30 @@
 /*
- * Millisecond wait timed on counter 0, which the BIOS runs freely with
- * the count 65536 for its clock tick. Only counter-latch commands and
- * reads of its count are used, so the tick and channel 2 go on untouched.
+ * Millisecond wait timed on counter 0, whatever count it was left with:
+ * the BIOS's 65536, or a faster one a game or a TSR set. Only counter-latch
+ * commands and reads of its count are used, so the tick and channel 2 go on
+ * untouched; the BIOS tick count is read, never written.
+ *
+ * Each poll turns the latched count into a position before the next reload
+ * (pit_position). A fall since the last poll is time gone by; a rise means
+ * a reload came between, and the poll loop's own interval (the shorter of
+ * its last two, so one held-up poll is not repeated) stands for the unseen
+ * one. The reload period is learnt from those rises: the interval less the
+ * rise, one half per reload in mode 3.
+ *
+ * Polls may miss whole periods (held up, or spaced a period or more
+ * apart). When the BIOS tick follows counter 0 it counts those periods:
+ * ticks beyond the reloads seen, less one for the tick that may lead the
+ * poll, are added at the learnt period. A tick slower than counter 0 (a TSR
+ * chaining the BIOS clock) or none (IRQ 0 masked) adds nothing. Until a
+ * period is learnt it is taken as 65536, but only while the tick has never
+ * moved by more than 2 between polls: a fast tick over an unknown period
+ * adds nothing until the period is known. Limit: with the period unknown
+ * and the polls held up at the very start, the tick is trusted only as
+ * 65536 clocks.
  */
-#include "../src/ports.h"
+#include "../hw/pit.h"
+#include "dosapi.h"
+#include "include/io.h"
 #include "internal.h"
 #include "rt.h"
 
@@ -13,34 +34,69 @@ namespace {
 
 unsigned char halve; /* 1 in mode 3, where the count falls by 2 each clock */
 
-unsigned short count0()
+long position()
 {
 	unsigned char lo;
 
-	outb(0x00, 0x43); /* latch counter 0 */
-	lo = inb(0x40);
-	return lo | inb(0x40) << 8;
+	outb(PM_SEL_COUNTER(0) | PM_ACCESS_LATCH, PORT_PIT_MODE);
+	lo = inb(PORT_PIT_COUNTER0);
+	return pit_position(lo | inb(PORT_PIT_COUNTER0) << 8, halve);
 }
 
 } // namespace
 
 void init_delay()
 {
-	outb(0xE2, 0x43); /* read back counter 0's status */
-	halve = ((inb(0x40) >> 1) & 3) == 3;
+	outb(PM_SEL_READBACK | PM_RB_NO_COUNT | PM_RB_COUNTER(0), PORT_PIT_MODE);
+	halve = (inb(PORT_PIT_COUNTER0) & PM_MODE3) == PM_MODE3;
 }
 
 void delay(unsigned short ms)
 {
 	/* input clocks at 1193180 Hz, in 32 bits */
-	long left = ms * 1193L + ms * 9L / 50;
-	unsigned short last = count0(), now;
+	unsigned long goal = ms * (PIT_HZ / 1000) + ms * (PIT_HZ % 1000) / 1000;
+	unsigned long done = 0;
+	long last = position(), now, fell, step, period;
+	long fine = 0; /* clocks the polls account for */
+	/* the last two intervals without a reload; until there are two, the
+	 * one, and before it none */
+	long steps[2] = {PIT_TICK_COUNT, 0};
+	long halves[2] = {0, 0};    /* the last two reload periods learnt */
+	unsigned short reloads = 0; /* reloads seen, halves in mode 3 */
+	unsigned short start = dos::bios_ticks();
+	short ticks, seen = 0, missed;
+	bool jumped = false;
 
-	while (left > 0) {
-		now = count0();
-		/* polls come far less than half a period (27 ms) apart */
-		left -= (unsigned short)(last - now) >> halve;
+	while (done < goal) {
+		now = position();
+		fell = last - now;
 		last = now;
+		if (fell >= 0) {
+			steps[1] = steps[0];
+			steps[0] = fell;
+			fine += fell;
+		} else {
+			step = steps[0] < steps[1] ? steps[0] : steps[1];
+			fine += step;
+			halves[++reloads & 1] = step - fell;
+		}
+
+		ticks = (short)(dos::bios_ticks() - start);
+		if ((short)(ticks - seen) > 2)
+			jumped = true;
+		seen = ticks;
+
+		if (reloads > halve) {
+			period = halves[reloads & 1] + (halve ? halves[~reloads & 1] : 0);
+			if (period > PIT_TICK_COUNT)
+				period = PIT_TICK_COUNT;
+		} else {
+			period = jumped ? 0 : PIT_TICK_COUNT;
+		}
+		done = fine;
+		missed = ticks - (reloads >> halve) - 1;
+		if (missed > 0)
+			done += (unsigned long)missed * period;
 	}
 }
 

@@ -1,5 +1,5 @@
 /* What runs before and after main, and the Ctrl-C guard. */
-#include "../src/ports.h"
+#include "include/io.h"
 #include "dosapi.h"
 #include "internal.h"
 #include "rt.h"

@@ -115,6 +115,16 @@ uint16_t Pit8254::count(int counter) const
 	return at(counter).count();
 }
 
+uint32_t Pit8254::reload(int counter) const
+{
+	return at(counter).reload();
+}
+
+uint64_t Pit8254::rises(int counter) const
+{
+	return at(counter).rises();
+}
+
 bool Pit8254::latch_pending(int counter) const
 {
 	return at(counter).latch_pending();
@@ -154,7 +164,7 @@ void Pit8254::Counter::program(uint8_t control_word)
 	read_msb_ = false;
 	count_latched_ = false;
 	status_latched_ = false;
-	out_ = true;
+	set_out(true);
 	null_count_ = true;
 	// CE keeps its value but stops until a new count arrives.
 	has_count_ = false;
@@ -269,8 +279,14 @@ void Pit8254::Counter::set_gate(bool high)
 		load_pending_ = true;
 	// Gate low holds OUT high in modes 2 and 3 without waiting for a clock.
 	if (!high && programmed_)
-		out_ = true;
+		set_out(true);
 	gate_ = high;
+}
+
+void Pit8254::Counter::set_out(bool high)
+{
+	rises_ += high && !out_;
+	out_ = high;
 }
 
 void Pit8254::Counter::load()
@@ -296,7 +312,7 @@ void Pit8254::Counter::pulse()
 		// Rate generator: OUT is low for the one clock CE spends at 1.
 		if (ce_ == 1) {
 			load();
-			out_ = true;
+			set_out(true);
 		} else if (--ce_ == 1) {
 			out_ = false;
 		}
@@ -307,7 +323,7 @@ void Pit8254::Counter::pulse()
 	// half of an odd count, which stays one clock at 0.
 	const bool expired = (out_ && odd_) ? ce_ == 0 : ce_ <= 2;
 	if (expired) {
-		out_ = !out_;
+		set_out(!out_);
 		load();
 	} else {
 		ce_ -= 2;
