@@ -54,50 +54,48 @@ void init_delay()
 void delay(unsigned short ms)
 {
 	/* input clocks at 1193180 Hz, in 32 bits */
-	unsigned long goal = ms * (PIT_HZ / 1000) + ms * (PIT_HZ % 1000) / 1000;
-	unsigned long done = 0;
+	unsigned long goal = ms * (PIT_HZ / 1000) + ms * (PIT_HZ % 1000) / 1000, done;
 	long last = position(), now, fell, step, period;
 	long fine = 0; /* clocks the polls account for */
-	/* the last two intervals without a reload; until there are two, the
+	/* the last two intervals without a reload: until there are two, the
 	 * one, and before it none */
-	long steps[2] = {PIT_TICK_COUNT, 0};
-	long halves[2] = {0, 0};    /* the last two reload periods learnt */
+	long newer = PIT_TICK_COUNT, older = 0;
+	/* the last two reload periods learnt (halves in mode 3), 65536 until then */
+	long half = PIT_TICK_COUNT >> halve, half_before = half;
 	unsigned short reloads = 0; /* reloads seen, halves in mode 3 */
 	unsigned short start = dos::bios_ticks();
 	short ticks, seen = 0, missed;
-	bool jumped = false;
 
-	while (done < goal) {
+	do {
 		now = position();
 		fell = last - now;
 		last = now;
 		if (fell >= 0) {
-			steps[1] = steps[0];
-			steps[0] = fell;
+			older = newer;
+			newer = fell;
 			fine += fell;
 		} else {
-			step = steps[0] < steps[1] ? steps[0] : steps[1];
+			step = newer < older ? newer : older;
 			fine += step;
-			halves[++reloads & 1] = step - fell;
+			half_before = half;
+			half = step - fell;
+			reloads++;
 		}
 
 		ticks = (short)(dos::bios_ticks() - start);
-		if ((short)(ticks - seen) > 2)
-			jumped = true;
+		/* a jump may be a fast tick: then no period until one is learnt */
+		if ((short)(ticks - seen) > 2 && reloads <= halve)
+			half = half_before = 0;
 		seen = ticks;
 
-		if (reloads > halve) {
-			period = halves[reloads & 1] + (halve ? halves[~reloads & 1] : 0);
-			if (period > PIT_TICK_COUNT)
-				period = PIT_TICK_COUNT;
-		} else {
-			period = jumped ? 0 : PIT_TICK_COUNT;
-		}
+		period = halve ? half + half_before : half;
+		if (period > PIT_TICK_COUNT)
+			period = PIT_TICK_COUNT;
 		done = fine;
 		missed = ticks - (reloads >> halve) - 1;
 		if (missed > 0)
 			done += (unsigned long)missed * period;
-	}
+	} while (done < goal);
 }
 
 } // namespace rt
