@@ -16,11 +16,11 @@ function(add_dos_com name file)
     set(arg_BOTTOM ${DOS_DIR}/int21.cpp)
   endif()
   set(com ${CMAKE_CURRENT_BINARY_DIR}/${file})
-  add_executable(${name}_elf ${DOS_DIR}/crt0.S ${arg_BOTTOM} ${arg_UNPARSED_ARGUMENTS})
+  add_executable(${name}_elf ${DOS_DIR}/crt0.S ${DOS_DIR}/intdos.S ${arg_BOTTOM} ${arg_UNPARSED_ARGUMENTS})
   target_compile_options(${name}_elf PRIVATE
       $<$<COMPILE_LANGUAGE:CXX>:${DOS_FLAGS}> $<$<COMPILE_LANGUAGE:ASM>:-m16>)
   target_link_options(${name}_elf PRIVATE ${DOS_CODEGEN} -nostdlib -static -no-pie
-      -Wl,-T,${DOS_DIR}/com.ld -Wl,--gc-sections
+      -Wl,-T,${DOS_DIR}/com.ld -Wl,--orphan-handling=error -Wl,--gc-sections
       -Wl,--build-id=none -Wl,--no-warn-rwx-segments -Wl,-z,noexecstack)
   set_target_properties(${name}_elf PROPERTIES LINK_DEPENDS ${DOS_DIR}/com.ld)
   add_custom_command(OUTPUT ${com}

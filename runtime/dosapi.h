@@ -16,7 +16,9 @@ unsigned short devinfo(unsigned short handle);
 unsigned short bios_ticks();
 /* Have rt::on_break run before DOS ends the program on Ctrl-C. */
 void hook_break();
-/* Free memory for the heap: [heap_base(), heap_limit()), the base word-aligned. */
+/* Free memory for the heap: [heap_base(), heap_limit()), the base
+ * word-aligned. Asked once, by start-up, with the stack near its top: the
+ * limit leaves the stack its reserve below that. */
 char *heap_base();
 char *heap_limit();
 
