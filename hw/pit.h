@@ -7,7 +7,8 @@
 #ifndef HW_PIT_H
 #define HW_PIT_H
 
-#define PIT_HZ 1193180L /* the 8254's input clock */
+#define PIT_HZ 1193180L	     /* the 8254's input clock */
+#define PIT_MAX_COUNT 65536L /* what a count of 0 stands for */
 
 /* 8254 ports */
 #define PORT_PIT_COUNTER0 0x40
@@ -60,7 +61,7 @@
  */
 static inline long pit_position(unsigned short count, unsigned char mode3)
 {
-	return mode3 ? (long)(count >> 1) : count ? (long)count : 65536L;
+	return mode3 ? (long)(count >> 1) : count ? (long)count : PIT_MAX_COUNT;
 }
 
 /* Clocks from one position to a later one when the counter reloads every

@@ -59,7 +59,7 @@ void delay(unsigned short ms)
 	long fine = 0; /* clocks the polls account for */
 	/* the last two intervals without a reload: until there are two, the
 	 * one, and before it none */
-	long newer = PIT_TICK_COUNT, older = 0;
+	long newer = PIT_MAX_COUNT, older = 0;
 	/* the last two reload periods learnt (halves in mode 3), 65536 until then */
 	long half = PIT_TICK_COUNT >> halve, half_before = half;
 	unsigned short reloads = 0; /* reloads seen, halves in mode 3 */
@@ -89,8 +89,8 @@ void delay(unsigned short ms)
 		seen = ticks;
 
 		period = halve ? half + half_before : half;
-		if (period > PIT_TICK_COUNT)
-			period = PIT_TICK_COUNT;
+		if (period > PIT_MAX_COUNT)
+			period = PIT_MAX_COUNT;
 		done = fine;
 		missed = ticks - (reloads >> halve) - 1;
 		if (missed > 0)

@@ -48,7 +48,7 @@ Pc::Pc(const Config &config)
 	const bool ibm = config.bios == Config::Bios::Ibm;
 	const uint32_t n = config.counter0_count;
 
-	if (n < 1 || n > 65536)
+	if (n < 1 || n > PIT_MAX_COUNT)
 		throw ModelError("counter 0's count " + std::to_string(n) + " is not 1..65536");
 	heap_.resize(config.heap_bytes);
 	/* What the BIOS set up (or a program left): the clock tick on counter
