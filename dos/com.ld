@@ -1,8 +1,8 @@
 /*
- * Flat .COM image: everything in one segment from offset 0x100. Linked
- * with --orphan-handling=error: a section not named here (constructors in
- * .init_array or .ctors, destructors, anything else a flat .COM cannot
- * honour) fails the link instead of being dropped.
+ * Flat .COM image: everything in one segment from offset 0x100. Nothing
+ * runs constructors or destructors: any of them fails the link (kept here
+ * so that --gc-sections cannot drop them unseen), and, linked with
+ * --orphan-handling=error, so does any section not named here.
  */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
@@ -18,6 +18,12 @@ SECTIONS
 	.bss : { *(.bss .bss.*) *(COMMON) }
 	. = ALIGN(4);	/* the heap starts here */
 	_end = .;
+
+	.structors : {
+		KEEP(*(.preinit_array .init_array .init_array.* .ctors .ctors.*))
+		KEEP(*(.fini_array .fini_array.* .dtors .dtors.*))
+	}
+	ASSERT(SIZEOF(.structors) == 0, "constructors or destructors: a .COM runs none")
 
 	/* what the linker makes for dynamic linking, which a .COM has none of */
 	.unused : { *(.got) *(.got.plt) *(.igot.plt) *(.iplt) *(.rel.*) }
