@@ -8,10 +8,7 @@
 	.text
 	.globl	_ZN3dos5int21ERNS_4RegsE
 _ZN3dos5int21ERNS_4RegsE:
-	pushl	%ebp
-	pushl	%edi
-	pushl	%esi
-	pushl	%ebx
+	pushal
 	pushw	%ds
 	pushw	%es
 	pushw	%ax			/* r */
@@ -30,12 +27,9 @@ _ZN3dos5int21ERNS_4RegsE:
 	movw	%cx, 4(%si)
 	movw	%dx, 6(%si)
 	movw	%di, 8(%si)
-	setc	%al
-	movzbl	%al, %eax
+	popal
 	movzwl	%sp, %esp
 	cld
-	popl	%ebx
-	popl	%esi
-	popl	%edi
-	popl	%ebp
+	setc	%al
+	movzbl	%al, %eax
 	ret
