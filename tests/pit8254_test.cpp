@@ -30,6 +30,12 @@ template <typename Case> std::string case_name(const testing::TestParamInfo<Case
 	return "cw" + hex(info.param.control_word) + "_n" + std::to_string(info.param.count);
 }
 
+/* A case as its control word and count, not its bytes. */
+template <typename Case> void print_case(const Case &c, std::ostream *o)
+{
+	*o << "cw" << hex(c.control_word) << " n" << c.count;
+}
+
 uint16_t data_port(int counter)
 {
 	return static_cast<uint16_t>(0x40 + counter);
@@ -108,6 +114,11 @@ struct SequenceCase {
 	std::string out;
 };
 
+void PrintTo(const SequenceCase &c, std::ostream *o)
+{
+	print_case(c, o);
+}
+
 class CountingSequence : public testing::TestWithParam<SequenceCase>
 {
 };
@@ -141,6 +152,11 @@ struct HalfPeriodCase {
 	uint64_t high;
 	uint64_t low;
 };
+
+void PrintTo(const HalfPeriodCase &c, std::ostream *o)
+{
+	print_case(c, o);
+}
 
 class OutWaveform : public testing::TestWithParam<HalfPeriodCase>
 {
@@ -190,6 +206,11 @@ struct LoadCase {
 	uint16_t ce;
 };
 
+void PrintTo(const LoadCase &c, std::ostream *o)
+{
+	*o << "cw" << hex(c.control_word);
+}
+
 class CountLoading : public testing::TestWithParam<LoadCase>
 {
 };
@@ -231,6 +252,11 @@ struct RewriteCase {
 	std::vector<uint16_t> ce;
 	std::string null_count;
 };
+
+void PrintTo(const RewriteCase &c, std::ostream *o)
+{
+	*o << "cw" << hex(c.control_word) << " n" << c.first << " then " << c.second;
+}
 
 class CountRewrite : public testing::TestWithParam<RewriteCase>
 {
@@ -302,6 +328,11 @@ struct ReadBackCase {
 	uint8_t second;
 	uint16_t count;
 };
+
+void PrintTo(const ReadBackCase &c, std::ostream *o)
+{
+	*o << "cw" << hex(c.first) << " cw" << hex(c.second);
+}
 
 class ReadBack : public testing::TestWithParam<ReadBackCase>
 {
@@ -393,6 +424,11 @@ struct GateCase {
 	uint64_t low;
 };
 
+void PrintTo(const GateCase &c, std::ostream *o)
+{
+	print_case(c, o);
+}
+
 class Gate : public testing::TestWithParam<GateCase>
 {
 };
@@ -470,6 +506,11 @@ struct SkipCase {
 	uint8_t control_word;
 	uint32_t count;
 };
+
+void PrintTo(const SkipCase &c, std::ostream *o)
+{
+	print_case(c, o);
+}
 
 class ClockInBulk : public testing::TestWithParam<SkipCase>
 {

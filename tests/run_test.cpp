@@ -95,6 +95,11 @@ struct PortBCase {
 	uint8_t on, off;
 };
 
+void PrintTo(const PortBCase &c, std::ostream *o)
+{
+	*o << c.name;
+}
+
 class RunTraffic : public testing::TestWithParam<PortBCase>
 {
 };
