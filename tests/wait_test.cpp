@@ -71,6 +71,16 @@ std::vector<Row> rows()
 				     Tick::EveryIrq, gap, -1, 0, Bound::NeverEarly});
 		}
 	}
+	/* beyond the required rows: a fast counter 0 and a held-up poll */
+	for (Tick tick : {Tick::EveryIrq, Tick::Chained})
+		for (uint32_t n : {1193u, 11932u})
+			for (bool m3 : {false, true})
+				for (double at : {0.01, 2000.0})
+					v.push_back(
+					    {"Count" + std::to_string(n) + mode(m3) +
+						 tick_name(tick) +
+						 (at < 1 ? "HeldUp1sAtTheStart" : "HeldUp1sMidway"),
+					     m3, n, tick, 0, at, 1000, Bound::NeverEarly});
 	for (bool m3 : {false, true})
 		v.push_back({"Count65536" + mode(m3) + "Irq0Masked", m3, 65536, Tick::Masked, 0, -1,
 			     0, Bound::Near1ms});
@@ -132,7 +142,7 @@ TEST_P(Wait, FourThousandMillisecondsByThePcsClock)
 	}
 
 	double error = ms(end - begin) - 4000.0;
-	std::printf("| %-36s | %+10.4f ms | longest poll gap %8.3f ms |\n", r.name.c_str(), error,
+	std::printf("| %-44s | %+10.4f ms | longest poll gap %8.3f ms |\n", r.name.c_str(), error,
 		    ms(gap));
 	switch (r.bound) {
 	case Bound::Near1ms:
