@@ -55,16 +55,16 @@ void delay(unsigned short ms)
 {
 	/* input clocks at 1193180 Hz, in 32 bits */
 	unsigned long goal = ms * (PIT_HZ / 1000) + ms * (PIT_HZ % 1000) / 1000, done;
-	long last = position(), now, fell, step, period;
+	long last = position(), now, fell, step;
 	long fine = 0; /* clocks the polls account for */
 	/* the last two intervals without a reload: until there are two, the
 	 * one, and before it none */
 	long newer = PIT_MAX_COUNT, older = 0;
-	/* the last two reload periods learnt (halves in mode 3), 65536 until then */
-	long half = PIT_TICK_COUNT >> halve, half_before = half;
+	/* the reload period learnt, and its last half in mode 3; 65536 until then */
+	long period = PIT_TICK_COUNT, half = PIT_TICK_COUNT >> halve;
 	unsigned short reloads = 0; /* reloads seen, halves in mode 3 */
-	unsigned short start = dos::bios_ticks();
-	short ticks, seen = 0, missed;
+	unsigned short tick = dos::bios_ticks(), moved;
+	short missed = -1; /* ticks beyond the periods seen, less one */
 
 	do {
 		now = position();
@@ -77,22 +77,24 @@ void delay(unsigned short ms)
 		} else {
 			step = newer < older ? newer : older;
 			fine += step;
-			half_before = half;
-			half = step - fell;
-			reloads++;
+			step -= fell; /* the period, or half of it in mode 3 */
+			period = halve ? half + step : step;
+			if (period > PIT_MAX_COUNT)
+				period = PIT_MAX_COUNT;
+			half = step;
+			if (!(++reloads & halve))
+				missed--;
 		}
 
-		ticks = (short)(dos::bios_ticks() - start);
+		moved = tick;
+		tick = dos::bios_ticks();
+		moved = tick - moved;
+		missed += moved;
 		/* a jump may be a fast tick: then no period until one is learnt */
-		if ((short)(ticks - seen) > 2 && reloads <= halve)
-			half = half_before = 0;
-		seen = ticks;
+		if ((short)moved > 2 && reloads <= halve)
+			period = half = 0;
 
-		period = halve ? half + half_before : half;
-		if (period > PIT_MAX_COUNT)
-			period = PIT_MAX_COUNT;
 		done = fine;
-		missed = ticks - (reloads >> halve) - 1;
 		if (missed > 0)
 			done += (unsigned long)missed * period;
 	} while (done < goal);
