@@ -6,9 +6,9 @@
  *
  * Each poll turns the latched count into a position before the next reload
  * (pit_position). A fall since the last poll is time gone by; a rise means
- * a reload came between, and the poll loop's own interval (the shorter of
- * its last two, so one held-up poll is not repeated) stands for the unseen
- * one. The reload period is learnt from those rises: the interval less the
+ * a reload came between, and the poll loop's own last interval (no more
+ * than twice the one before, so one held-up poll is not taken again)
+ * stands for the unseen one. The reload period is learnt from those rises: the interval less the
  * rise, one half per reload in mode 3.
  *
  * Polls may miss whole periods (held up, or spaced a period or more
@@ -18,8 +18,12 @@
  * chaining the BIOS clock) or none (IRQ 0 masked) adds nothing. Until a
  * period is learnt it is taken as 65536, but only while the tick has never
  * moved by more than 2 between polls: a fast tick over an unknown period
- * adds nothing until the period is known. Limit: with the period unknown
- * and the polls held up at the very start, the tick is trusted only as
+ * adds nothing until the period is known.
+ *
+ * Limits: a tick slower than counter 0 cannot show the periods a held-up
+ * poll missed, so the wait ends late by as much. Before a period is
+ * learnt, polls spaced a whole fast period apart, under a tick that follows
+ * the counter and so moves once a poll, would have their periods taken as
  * 65536 clocks.
  */
 #include "../hw/pit.h"
@@ -55,10 +59,14 @@ void delay(unsigned short ms)
 {
 	/* input clocks at 1193180 Hz, in 32 bits */
 	unsigned long goal = ms * (PIT_HZ / 1000) + ms * (PIT_HZ % 1000) / 1000, done;
-	long last = position(), now, fell, step;
+	long last = position(), now, fell, step, part;
 	long fine = 0; /* clocks the polls account for */
-	/* the last two intervals without a reload: until there are two, the
-	 * one, and before it none */
+	/* the highest position seen: the reload period (its half in mode 3)
+	 * from below, one short for 65536 in mode 3, whose halves start at 0 */
+	long top = last;
+	bool zero = false; /* position 0 seen */
+	/* the last two intervals without a reload (the one, before there are
+	 * two; none before it) */
 	long newer = PIT_MAX_COUNT, older = 0;
 	/* the reload period learnt, and its last half in mode 3; 65536 until then */
 	long period = PIT_TICK_COUNT, half = PIT_TICK_COUNT >> halve;
@@ -68,23 +76,33 @@ void delay(unsigned short ms)
 
 	do {
 		now = position();
+		if (now > top)
+			top = now;
+		if (!now)
+			zero = true;
 		fell = last - now;
 		last = now;
 		if (fell >= 0) {
 			older = newer;
 			newer = fell;
-			fine += fell;
 		} else {
+			/* the shorter of the last two intervals: a held-up
+			 * poll's is not taken again */
 			step = newer < older ? newer : older;
-			fine += step;
-			step -= fell; /* the period, or half of it in mode 3 */
-			period = halve ? half + step : step;
+			/* the period, or this half of it: as the interval tells
+			 * it, but no less than the counts have shown */
+			part = top + (zero && top == PIT_TICK_COUNT / 2 - 1);
+			if (part < step - fell)
+				part = step - fell;
+			period = halve ? half + part : part;
 			if (period > PIT_MAX_COUNT)
 				period = PIT_MAX_COUNT;
-			half = step;
+			half = part;
+			fell += part;
 			if (!(++reloads & halve))
 				missed--;
 		}
+		fine += fell;
 
 		moved = tick;
 		tick = dos::bios_ticks();

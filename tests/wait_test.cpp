@@ -60,7 +60,7 @@ std::vector<Row> rows()
 	for (bool m3 : {false, true}) {
 		for (double at : {0.01, 2000.0})
 			v.push_back({"Count65536" + mode(m3) +
-					 (at < 1 ? "HeldUp1sAtTheStart" : "HeldUp1sMidway"),
+					 (at < 1 ? "HeldUp1sAtStart" : "HeldUp1sMidway"),
 				     m3, 65536, Tick::EveryIrq, 0, at, 1000, Bound::NeverEarly});
 		for (double gap : {27.6, 55.1, 100.0}) {
 			char g[16];
@@ -79,7 +79,7 @@ std::vector<Row> rows()
 					v.push_back(
 					    {"Count" + std::to_string(n) + mode(m3) +
 						 tick_name(tick) +
-						 (at < 1 ? "HeldUp1sAtTheStart" : "HeldUp1sMidway"),
+						 (at < 1 ? "HeldUp1sAtStart" : "HeldUp1sMidway"),
 					     m3, n, tick, 0, at, 1000, Bound::NeverEarly});
 	for (bool m3 : {false, true})
 		v.push_back({"Count65536" + mode(m3) + "Irq0Masked", m3, 65536, Tick::Masked, 0, -1,
@@ -101,7 +101,7 @@ class Wait : public testing::TestWithParam<Row>
 {
 };
 
-TEST_P(Wait, FourThousandMillisecondsByThePcsClock)
+TEST_P(Wait, FourSecondsByThePcsClock)
 {
 	const Row &r = GetParam();
 	sim::Config c;
