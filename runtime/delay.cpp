@@ -6,10 +6,13 @@
  *
  * Each poll turns the latched count into a position before the next reload
  * (pit_position). A fall since the last poll is time gone by; a rise means
- * a reload came between, and the poll loop's own last interval (no more
- * than twice the one before, so one held-up poll is not taken again)
- * stands for the unseen one. The reload period is learnt from those rises: the interval less the
- * rise, one half per reload in mode 3.
+ * a reload came between, credited as the period (one half in mode 3):
+ * the highest position the counts have shown, or, where they have not shown
+ * all of it, what the poll intervals tell: the shorter of the last two
+ * intervals (a held-up poll's is not taken again) less the rise, when the
+ * last reload of the same half told no less. The counts alone never make
+ * the wait early; the intervals alone come up short by the IRQ 0 handler's
+ * time at each reload, and serve where polls keep step with the counter.
  *
  * Polls may miss whole periods (held up, or spaced a period or more
  * apart). When the BIOS tick follows counter 0 it counts those periods:
@@ -70,6 +73,8 @@ void delay(unsigned short ms)
 	long newer = PIT_MAX_COUNT, older = 0;
 	/* the reload period learnt, and its last half in mode 3; 65536 until then */
 	long period = PIT_TICK_COUNT, half = PIT_TICK_COUNT >> halve;
+	/* the last period the intervals told (in mode 3, of each half) */
+	long told[2] = {PIT_MAX_COUNT, PIT_MAX_COUNT}, same;
 	unsigned short reloads = 0; /* reloads seen, halves in mode 3 */
 	unsigned short tick = dos::bios_ticks(), moved;
 	short missed = -1; /* ticks beyond the periods seen, less one */
@@ -89,11 +94,17 @@ void delay(unsigned short ms)
 			/* the shorter of the last two intervals: a held-up
 			 * poll's is not taken again */
 			step = newer < older ? newer : older;
-			/* the period, or this half of it: as the interval tells
-			 * it, but no less than the counts have shown */
-			part = top + (zero && top == PIT_TICK_COUNT / 2 - 1);
-			if (part < step - fell)
-				part = step - fell;
+			/* the period, or this half of it: as this interval and
+			 * the last for the same half agree, but no less than the
+			 * counts have shown */
+			part = step - fell;
+			same = told[reloads & halve];
+			told[reloads & halve] = part;
+			if (part > same)
+				part = same;
+			same = top + (zero && top == PIT_TICK_COUNT / 2 - 1);
+			if (part < same)
+				part = same;
 			period = halve ? half + part : part;
 			if (period > PIT_MAX_COUNT)
 				period = PIT_MAX_COUNT;
