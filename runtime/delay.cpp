@@ -67,7 +67,8 @@ void delay(unsigned short ms)
 	/* the highest position seen: the reload period (its half in mode 3)
 	 * from below, one short for 65536 in mode 3, whose halves start at 0 */
 	long top = last;
-	bool zero = false; /* position 0 seen */
+	/* position 0 seen, in the halves of this parity (+1; 0: not seen) */
+	unsigned char zero = 0;
 	/* the last two intervals without a reload (the one, before there are
 	 * two; none before it) */
 	long newer = PIT_MAX_COUNT, older = 0;
@@ -84,7 +85,7 @@ void delay(unsigned short ms)
 		if (now > top)
 			top = now;
 		if (!now)
-			zero = true;
+			zero = 1 + (reloads & 1);
 		fell = last - now;
 		last = now;
 		if (fell >= 0) {
@@ -102,7 +103,10 @@ void delay(unsigned short ms)
 			told[reloads & halve] = part;
 			if (part > same)
 				part = same;
-			same = top + (zero && top == PIT_TICK_COUNT / 2 - 1);
+			/* in mode 3 an odd count's longer half ends at 0,
+			 * and both of 65536's start there */
+			same = top + (zero &&
+				      (top == PIT_TICK_COUNT / 2 - 1 || zero == 1 + (reloads & 1)));
 			if (part < same)
 				part = same;
 			period = halve ? half + part : part;

@@ -114,7 +114,28 @@ void Pc::advance(uint64_t clocks)
 		break;
 	}
 	case Config::Tick::Masked:
-		break;
+		return;
+	}
+	raised_ += irqs;
+}
+
+/* A port access takes its time; an IRQ raised during one access reaches the
+ * CPU after the next (the interrupt controller and the instruction under
+ * way delay it), and its handler's time is lost to the program. */
+void Pc::access_done()
+{
+	/* a small linear congruential generator: the same jitter every run */
+	jitter_seed_ = jitter_seed_ * 1103515245u + 12345u;
+	advance(config_.clocks_per_access +
+		(config_.access_jitter ? (jitter_seed_ >> 16) % (config_.access_jitter + 1) : 0));
+
+	const uint64_t serve = due_;
+	due_ = raised_;
+	raised_ = 0;
+	if (serve && config_.clocks_per_irq) {
+		if (config_.clocks_per_irq >= pit_.reload(0))
+			throw ModelError("the IRQ 0 handler takes longer than counter 0's period");
+		advance(serve * config_.clocks_per_irq);
 	}
 }
 
@@ -143,7 +164,7 @@ uint8_t Pc::in(uint16_t port)
 		throw ModelError("read of port " + hex(port) + ", which this PC does not have");
 	}
 	trace_.push_back({now_, false, port, v});
-	advance(config_.clocks_per_access);
+	access_done();
 	return v;
 }
 
@@ -160,7 +181,7 @@ void Pc::out(uint16_t port, uint8_t value)
 		throw ModelError("write of " + hex(value) + " to port " + hex(port) +
 				 ", which this PC does not have");
 	}
-	advance(config_.clocks_per_access);
+	access_done();
 }
 
 /* Every DOS call takes time, and may be where DOS notices Ctrl-C. */

@@ -67,6 +67,11 @@ struct Config {
 	/* Virtual time one port access, and one DOS call, takes. */
 	uint64_t clocks_per_access = 2;
 	uint64_t clocks_per_dos_call = 60;
+	/* Up to this many clocks more, chosen afresh for each port access. */
+	uint32_t access_jitter = 0;
+	/* The IRQ 0 handler's time, taken from the program at each interrupt
+	 * (not when IRQ 0 is masked). */
+	uint64_t clocks_per_irq = 0;
 	/* The program held up once (say by a TSR or SMM): the first port
 	 * access at or after stall_at (clocks since power-on) comes
 	 * stall_clocks later. */
@@ -115,6 +120,7 @@ public:
 private:
 	void advance(uint64_t clocks);
 	void stall_if_due();
+	void access_done();
 	void dos_call(bool console_io);
 
 	Config config_;
@@ -125,6 +131,9 @@ private:
 	uint64_t irqs_ = 0;    /* counter 0's OUT rises taken so far */
 	uint32_t ticks_;       /* the BIOS tick count */
 	uint32_t chained_ = 0; /* a chaining TSR's clocks not yet a tick */
+	uint32_t jitter_seed_ = 1;
+	uint64_t raised_ = 0; /* IRQ 0s raised during the current port access */
+	uint64_t due_ = 0;    /* those of the access before, served after this one */
 	bool break_hooked_ = false;
 	long room_;
 	std::vector<char> heap_;

@@ -31,6 +31,8 @@ struct Row {
 	double stall_at_ms; /* into the wait, or < 0: never held up */
 	double stall_ms;
 	Bound bound;
+	uint64_t irq_clocks = 0; /* the IRQ 0 handler's time */
+	uint32_t jitter = 0;	 /* clocks more, at random, for each port access */
 };
 
 void PrintTo(const Row &r, std::ostream *o)
@@ -81,6 +83,12 @@ std::vector<Row> rows()
 						 tick_name(tick) +
 						 (at < 1 ? "HeldUp1sAtStart" : "HeldUp1sMidway"),
 					     m3, n, tick, 0, at, 1000, Bound::NeverEarly});
+	/* a handler of 20 us on every IRQ 0 and polls that jitter */
+	for (uint32_t n : {65536u, 1193u, 1704u, 11932u})
+		for (bool m3 : {false, true})
+			v.push_back({"Count" + std::to_string(n) + mode(m3) + "HandlerAndJitter",
+				     m3, n, Tick::EveryIrq, 0, -1, 0,
+				     n == 65536 ? Bound::Near1ms : Bound::Near4ms, 24, 5});
 	for (bool m3 : {false, true})
 		v.push_back({"Count65536" + mode(m3) + "Irq0Masked", m3, 65536, Tick::Masked, 0, -1,
 			     0, Bound::Near1ms});
@@ -111,6 +119,8 @@ TEST_P(Wait, FourSecondsByThePcsClock)
 	if (r.poll_gap_ms > 0)
 		c.clocks_per_access = clocks(r.poll_gap_ms) / 3; /* a poll is three accesses */
 	c.time_limit = clocks(60000);
+	c.clocks_per_irq = r.irq_clocks;
+	c.access_jitter = r.jitter;
 	if (r.stall_at_ms >= 0) {
 		/* the PC is deterministic: a first one tells when the wait starts */
 		sim::Pc probe(c);
