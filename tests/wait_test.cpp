@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -97,7 +98,7 @@ std::vector<Row> rows()
 
 uint64_t clocks(double ms)
 {
-	return (uint64_t)(ms * sim::kClockHz / 1000 + 0.5);
+	return (uint64_t)std::llround(ms * sim::kClockHz / 1000);
 }
 
 double ms(uint64_t clocks)
