@@ -65,10 +65,11 @@ void delay(unsigned short ms)
 	long last = position(), now, fell, step, part;
 	long fine = 0; /* clocks the polls account for */
 	/* the highest position seen: the reload period (its half in mode 3)
-	 * from below, one short for 65536 in mode 3, whose halves start at 0 */
+	 * from below, one short for a half that ends at position 0 */
 	long top = last;
-	/* position 0 seen, in the halves of this parity (+1; 0: not seen) */
-	unsigned char zero = 0;
+	/* bit n: position 0 seen in a half of parity n (mode 3: in both for
+	 * 65536, in the longer one of an odd count) */
+	unsigned char zeros = 0;
 	/* the last two intervals without a reload (the one, before there are
 	 * two; none before it) */
 	long newer = PIT_MAX_COUNT, older = 0;
@@ -85,7 +86,7 @@ void delay(unsigned short ms)
 		if (now > top)
 			top = now;
 		if (!now)
-			zero = 1 + (reloads & 1);
+			zeros |= 1 << (reloads & 1);
 		fell = last - now;
 		last = now;
 		if (fell >= 0) {
@@ -103,10 +104,7 @@ void delay(unsigned short ms)
 			told[reloads & halve] = part;
 			if (part > same)
 				part = same;
-			/* in mode 3 an odd count's longer half ends at 0,
-			 * and both of 65536's start there */
-			same = top + (zero &&
-				      (top == PIT_TICK_COUNT / 2 - 1 || zero == 1 + (reloads & 1)));
+			same = top + (zeros >> (reloads & 1) & 1);
 			if (part < same)
 				part = same;
 			period = halve ? half + part : part;
