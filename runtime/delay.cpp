@@ -6,13 +6,14 @@
  *
  * Each poll turns the latched count into a position before the next reload
  * (pit_position). A fall since the last poll is time gone by; a rise means
- * a reload came between, credited as the period (one half in mode 3):
- * the highest position the counts have shown, or, where they have not shown
- * all of it, what the poll intervals tell: the shorter of the last two
- * intervals (a held-up poll's is not taken again) less the rise, when the
- * last reload of the same half told no less. The counts alone never make
- * the wait early; the intervals alone come up short by the IRQ 0 handler's
- * time at each reload, and serve where polls keep step with the counter.
+ * a reload came between, credited as the period (one half in mode 3) less
+ * the rise: the highest position the counts have shown (one more for a
+ * half that has shown position 0), or more where the poll intervals tell
+ * more: the shorter of the last two intervals (a held-up poll's is not
+ * taken again) less the rise, when the last reload of the same half told
+ * no less. The counts alone never make the wait early; the intervals alone
+ * come up short by the IRQ 0 handler's time at each reload, and serve
+ * where polls keep step with the counter and never see its top.
  *
  * Polls may miss whole periods (held up, or spaced a period or more
  * apart). When the BIOS tick follows counter 0 it counts those periods:
