@@ -69,7 +69,7 @@ void delay(unsigned short ms)
 	 * from below, one short for a half that ends at position 0 */
 	long top = last;
 	/* bit n: position 0 seen in a half of parity n (mode 3: in both for
-	 * 65536, in the longer one of an odd count) */
+	 * 65536 and 65535, in the longer one of any other odd count) */
 	unsigned char zeros = 0;
 	/* the last two intervals without a reload (the one, before there are
 	 * two; none before it) */
@@ -87,7 +87,9 @@ void delay(unsigned short ms)
 		if (now > top)
 			top = now;
 		if (!now)
-			zeros |= 1 << (reloads & 1);
+			/* an odd count's longer half is the latest to show 0:
+			 * polls held up over a half swap the halves' parity */
+			zeros = (top == PIT_TICK_COUNT / 2 - 1 ? zeros : 0) | 1 << (reloads & 1);
 		fell = last - now;
 		last = now;
 		if (fell >= 0) {
