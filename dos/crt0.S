@@ -19,14 +19,23 @@ _start:
 	call	_ZN2rt5startEv		/* rt::start() */
 	call	main
 	call	_ZN2rt6finishEi		/* rt::finish(main's result), in EAX */
-	movb	$0x4c, %ah		/* end with return code AL */
-	int	$0x21
+	movb	$0x4c, %ah		/* end with return code AL: */
+	pushw	%ax			/* a dos::Regs on the stack, AX first */
+	pushl	%eax
+	pushl	%eax
+	movw	%sp, %ax
+	call	_ZN3dos5int21ERNS_4RegsE	/* dos::int21(that Regs) */
 
 /*
  * INT 23h, Ctrl-C: DOS is about to end the program. Switch the speaker
- * off, then go on to the handler that was there before, which ends it.
+ * off, then go on to the handler that was there before, which ends it,
+ * with the flags, the registers (all 32 bits) and the stack as DOS gave
+ * them.
  */
+	.globl	int23
 int23:
+	pushl	%esp
+	pushfl
 	pushal
 	pushw	%ds
 	pushw	%es
@@ -40,24 +49,11 @@ int23:
 	popw	%es
 	popw	%ds
 	popal
+	popfl
+	popl	%esp
 	ljmp	*%cs:old23
-
-/* dos::hook_break(): save the INT 23h vector and point it at int23. */
-	.globl	_ZN3dos10hook_breakEv
-_ZN3dos10hook_breakEv:
-	pushl	%ebx
-	movw	$0x3523, %ax
-	int	$0x21
-	movw	%bx, old23
-	movw	%es, old23+2
-	pushw	%ds
-	popw	%es
-	movw	$0x2523, %ax
-	movw	$int23, %dx
-	int	$0x21
-	popl	%ebx
-	ret
 
 	.bss
 	.balign	2
-old23:	.space	4
+	.globl	old23
+old23:	.space	4			/* the handler before: offset, segment */

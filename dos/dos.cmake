@@ -10,25 +10,32 @@ set(DOS_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(DOS_FLAGS ${DOS_CODEGEN} -DREAL_MODE -fno-pic -fno-pie -fno-exceptions -fno-rtti
     -fno-asynchronous-unwind-tables -fno-stack-protector ${RUNTIME_FLAGS})
 
-# add_dos_com(NAME FILE.COM [BOTTOM int21.cpp] SOURCES...): targets NAME_elf
-# and NAME_com, the sources linked over the DOS entry and the INT 21h layer
-# (dos/int21.cpp, or the BOTTOM given) into ${CMAKE_CURRENT_BINARY_DIR}/FILE.COM.
+# add_dos_com(NAME FILE.COM [EXCLUDE_FROM_ALL] [BOTTOM int21.cpp] SOURCES...):
+# targets NAME_elf and NAME_com, the sources linked over the DOS entry and
+# the INT 21h layer (dos/int21.cpp, or the BOTTOM given) into
+# ${CMAKE_CURRENT_BINARY_DIR}/FILE.COM; built by default unless EXCLUDE_FROM_ALL.
 function(add_dos_com name file)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "BOTTOM" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "EXCLUDE_FROM_ALL" "BOTTOM" "")
   if(NOT arg_BOTTOM)
     set(arg_BOTTOM ${DOS_DIR}/int21.cpp)
   endif()
+  set(exclude)
+  set(all ALL)
+  if(arg_EXCLUDE_FROM_ALL)
+    set(exclude EXCLUDE_FROM_ALL)
+    set(all)
+  endif()
   set(com ${CMAKE_CURRENT_BINARY_DIR}/${file})
-  add_executable(${name}_elf ${DOS_DIR}/crt0.S ${arg_BOTTOM} ${arg_UNPARSED_ARGUMENTS})
+  add_executable(${name}_elf ${exclude} ${DOS_DIR}/crt0.S ${DOS_DIR}/intdos.S ${arg_BOTTOM} ${arg_UNPARSED_ARGUMENTS})
   target_compile_options(${name}_elf PRIVATE
       $<$<COMPILE_LANGUAGE:CXX>:${DOS_FLAGS}> $<$<COMPILE_LANGUAGE:ASM>:-m16>)
   target_link_options(${name}_elf PRIVATE ${DOS_CODEGEN} -nostdlib -static -no-pie
-      -Wl,-T,${DOS_DIR}/com.ld -Wl,--gc-sections
+      -Wl,-T,${DOS_DIR}/com.ld -Wl,--orphan-handling=error -Wl,--gc-sections
       -Wl,--build-id=none -Wl,--no-warn-rwx-segments -Wl,-z,noexecstack)
   set_target_properties(${name}_elf PROPERTIES LINK_DEPENDS ${DOS_DIR}/com.ld)
   add_custom_command(OUTPUT ${com}
       COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:${name}_elf> ${com}
       COMMAND ${CMAKE_COMMAND} -DCOM=${com} -P ${DOS_DIR}/size.cmake
       DEPENDS ${name}_elf)
-  add_custom_target(${name}_com ALL DEPENDS ${com})
+  add_custom_target(${name}_com ${all} DEPENDS ${com})
 endfunction()

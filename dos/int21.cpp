@@ -1,29 +1,69 @@
-/* The runtime's bottom layer on MS-DOS: INT 21h and the segment's memory. */
+/* The runtime's bottom layer on MS-DOS: INT 21h, the BIOS tick and the segment's memory. */
+#include "../dos/int21.h"
+
+#include "../hw/pit.h"
 #include "../runtime/dosapi.h"
 
 extern char _end[]; /* end of .bss, from the linker script */
 
+extern "C" {
+void int23();			/* the INT 23h handler, dos/crt0.S */
+extern unsigned short old23[2]; /* where it goes on: offset, segment */
+}
+
 namespace dos {
+
+namespace {
+
+/* What the stack may take below where start-up finds it. */
+const unsigned kStackReserve = 1024;
+
+} // namespace
 
 int write(unsigned short handle, const char *buf, unsigned short len)
 {
-	unsigned short ax;
-	bool failed;
+	Regs r;
 
-	asm volatile("int $0x21"
-		     : "=a"(ax), "=@ccc"(failed)
-		     : "a"(0x4000), "b"(handle), "c"(len), "d"(buf)
-		     : "memory");
-	return failed ? -1 : ax;
+	r.ax = 0x4000;
+	r.bx = handle;
+	r.cx = len;
+	r.dx = (unsigned short)(unsigned long)buf;
+
+	return int21(r) ? -1 : r.ax;
 }
 
 unsigned short devinfo(unsigned short handle)
 {
-	unsigned short dx;
-	bool failed;
+	Regs r;
 
-	asm volatile("int $0x21" : "=d"(dx), "=@ccc"(failed) : "a"(0x4400), "b"(handle) : "memory");
-	return failed ? 0 : dx;
+	r.ax = 0x4400;
+	r.bx = handle;
+
+	return int21(r) ? 0 : r.dx;
+}
+
+void hook_break()
+{
+	Regs r;
+
+	r.ax = 0x3523;
+	int21(r);
+	old23[0] = r.bx;
+	old23[1] = r.es;
+	r.ax = 0x2523;
+	r.dx = (unsigned short)(unsigned long)int23;
+	int21(r);
+}
+
+unsigned short bios_ticks()
+{
+	unsigned short t;
+
+	/* FS is ours: the compiled code never uses it */
+	asm volatile("movw %w1, %%fs\n\tmovw %%fs:%c2, %0"
+		     : "=r"(t)
+		     : "r"(BDA_SEG), "i"(BDA_TICKS));
+	return t;
 }
 
 char *heap_base()
@@ -31,10 +71,9 @@ char *heap_base()
 	return _end;
 }
 
-/* Leave 1 KiB below the caller's frame for the stack. */
 char *heap_limit()
 {
-	return (char *)__builtin_frame_address(0) - 1024;
+	return (char *)__builtin_frame_address(0) - kStackReserve;
 }
 
 } // namespace dos

@@ -7,7 +7,8 @@
 #ifndef HW_PIT_H
 #define HW_PIT_H
 
-#define PIT_HZ 1193180L /* the 8254's input clock */
+#define PIT_HZ 1193180L	     /* the 8254's input clock */
+#define PIT_MAX_COUNT 65536L /* what a count of 0 stands for */
 
 /* 8254 ports */
 #define PORT_PIT_COUNTER0 0x40
@@ -53,12 +54,14 @@
 
 /*
  * Counter 0 as a clock. A latched count, as a position in clocks before the
- * counter's next reload: the count 0 stands for 65536, and in mode 3, where
- * the counter falls by 2 each clock, the count is halved.
+ * counter's next reload. In mode 2 the count 0 stands for 65536. In mode 3,
+ * where the counter falls by 2 each clock, the count is halved, and 0 is
+ * the last clock of a half: an odd count shows it at the end of its longer
+ * half, the count 65536 on its reload, the same place one clock on.
  */
 static inline long pit_position(unsigned short count, unsigned char mode3)
 {
-	return (count ? (long)count : 65536L) >> mode3;
+	return mode3 ? (long)(count >> 1) : count ? (long)count : PIT_MAX_COUNT;
 }
 
 /* Clocks from one position to a later one when the counter reloads every

@@ -1,9 +1,38 @@
 /*
- * Millisecond wait timed on counter 0, which the BIOS runs freely with
- * the count 65536 for its clock tick. Only counter-latch commands and
- * reads of its count are used, so the tick and channel 2 go on untouched.
+ * Millisecond wait timed on counter 0, whatever count it was left with:
+ * the BIOS's 65536, or a faster one a game or a TSR set. Only counter-latch
+ * commands and reads of its count are used, so the tick and channel 2 go on
+ * untouched; the BIOS tick count is read, never written.
+ *
+ * Each poll turns the latched count into a position before the next reload
+ * (pit_position). A fall since the last poll is time gone by; a rise means
+ * a reload came between, credited as the period (one half in mode 3) less
+ * the rise: the highest position the counts have shown (one more for a
+ * half that has shown position 0), or more where the poll intervals tell
+ * more: the shorter of the last two intervals (a held-up poll's is not
+ * taken again) less the rise, when the last reload of the same half told
+ * no less. The counts alone never make the wait early; the intervals alone
+ * come up short by the IRQ 0 handler's time at each reload, and serve
+ * where polls keep step with the counter and never see its top.
+ *
+ * Polls may miss whole periods (held up, or spaced a period or more
+ * apart). When the BIOS tick follows counter 0 it counts those periods:
+ * ticks beyond the reloads seen, less one for the tick that may lead the
+ * poll, are added at the learnt period. A tick slower than counter 0 (a TSR
+ * chaining the BIOS clock) or none (IRQ 0 masked) adds nothing. Until a
+ * period is learnt it is taken as 65536, but only while the tick has never
+ * moved by more than 2 between polls: a fast tick over an unknown period
+ * adds nothing until the period is known.
+ *
+ * Limits: a tick slower than counter 0 cannot show the periods a held-up
+ * poll missed, so the wait ends late by as much. Before a period is
+ * learnt, polls spaced a whole fast period apart, under a tick that follows
+ * the counter and so moves once a poll, would have their periods taken as
+ * 65536 clocks.
  */
-#include "../src/ports.h"
+#include "../hw/pit.h"
+#include "dosapi.h"
+#include "include/io.h"
 #include "internal.h"
 #include "rt.h"
 
@@ -13,35 +42,96 @@ namespace {
 
 unsigned char halve; /* 1 in mode 3, where the count falls by 2 each clock */
 
-unsigned short count0()
+long position()
 {
 	unsigned char lo;
 
-	outb(0x00, 0x43); /* latch counter 0 */
-	lo = inb(0x40);
-	return lo | inb(0x40) << 8;
+	outb(PM_SEL_COUNTER(0) | PM_ACCESS_LATCH, PORT_PIT_MODE);
+	lo = inb(PORT_PIT_COUNTER0);
+	return pit_position(lo | inb(PORT_PIT_COUNTER0) << 8, halve);
 }
 
 } // namespace
 
 void init_delay()
 {
-	outb(0xE2, 0x43); /* read back counter 0's status */
-	halve = ((inb(0x40) >> 1) & 3) == 3;
+	outb(PM_SEL_READBACK | PM_RB_NO_COUNT | PM_RB_COUNTER(0), PORT_PIT_MODE);
+	halve = (inb(PORT_PIT_COUNTER0) & PM_MODE3) == PM_MODE3;
 }
 
 void delay(unsigned short ms)
 {
 	/* input clocks at 1193180 Hz, in 32 bits */
-	long left = ms * 1193L + ms * 9L / 50;
-	unsigned short last = count0(), now;
+	unsigned long goal = ms * (PIT_HZ / 1000) + ms * (PIT_HZ % 1000) / 1000, done;
+	long last = position(), now, fell, step, part;
+	long fine = 0; /* clocks the polls account for */
+	/* the highest position seen: the reload period (its half in mode 3)
+	 * from below, one short for a half that ends at position 0 */
+	long top = last;
+	/* bit n: position 0 seen in a half of parity n (mode 3: in both for
+	 * 65536 and 65535, in the longer one of any other odd count) */
+	unsigned char zeros = 0;
+	/* the last two intervals without a reload (the one, before there are
+	 * two; none before it) */
+	long newer = PIT_MAX_COUNT, older = 0;
+	/* the reload period learnt, and its last half in mode 3; 65536 until then */
+	long period = PIT_TICK_COUNT, half = PIT_TICK_COUNT >> halve;
+	/* the last period the intervals told (in mode 3, of each half) */
+	long told[2] = {PIT_MAX_COUNT, PIT_MAX_COUNT}, same;
+	unsigned short reloads = 0; /* reloads seen, halves in mode 3 */
+	unsigned short tick = dos::bios_ticks(), moved;
+	short missed = -1; /* ticks beyond the periods seen, less one */
 
-	while (left > 0) {
-		now = count0();
-		/* polls come far less than half a period (27 ms) apart */
-		left -= (unsigned short)(last - now) >> halve;
+	do {
+		now = position();
+		if (now > top)
+			top = now;
+		if (!now)
+			/* an odd count's longer half is the latest to show 0:
+			 * polls held up over a half swap the halves' parity */
+			zeros = (top == PIT_TICK_COUNT / 2 - 1 ? zeros : 0) | 1 << (reloads & 1);
+		fell = last - now;
 		last = now;
-	}
+		if (fell >= 0) {
+			older = newer;
+			newer = fell;
+		} else {
+			/* the shorter of the last two intervals: a held-up
+			 * poll's is not taken again */
+			step = newer < older ? newer : older;
+			/* the period, or this half of it: as this interval and
+			 * the last for the same half agree, but no less than the
+			 * counts have shown */
+			part = step - fell;
+			same = told[reloads & halve];
+			told[reloads & halve] = part;
+			if (part > same)
+				part = same;
+			same = top + (zeros >> (reloads & 1) & 1);
+			if (part < same)
+				part = same;
+			period = halve ? half + part : part;
+			if (period > PIT_MAX_COUNT)
+				period = PIT_MAX_COUNT;
+			half = part;
+			fell += part;
+			if (!(++reloads & halve))
+				missed--;
+		}
+		fine += fell;
+
+		moved = tick;
+		tick = dos::bios_ticks();
+		moved = tick - moved;
+		missed += moved;
+		/* a jump may be a fast tick: then no period until one is learnt */
+		if ((short)moved > 2 && reloads <= halve)
+			period = half = 0;
+
+		done = fine;
+		if (missed > 0)
+			done += (unsigned long)missed * period;
+	} while (done < goal);
 }
 
 } // namespace rt

@@ -12,9 +12,13 @@ namespace dos {
 int write(unsigned short handle, const char *buf, unsigned short len);
 /* INT 21h AX=4400h: the device information word, 0 on error. */
 unsigned short devinfo(unsigned short handle);
+/* The low word of the BIOS's tick count (0040:006C), which IRQ 0 keeps. */
+unsigned short bios_ticks();
 /* Have rt::on_break run before DOS ends the program on Ctrl-C. */
 void hook_break();
-/* Free memory for the heap: [heap_base(), heap_limit()), the base word-aligned. */
+/* Free memory for the heap: [heap_base(), heap_limit()), the base
+ * word-aligned. Asked once, by start-up, with the stack near its top: the
+ * limit leaves the stack its reserve below that. */
 char *heap_base();
 char *heap_limit();
 

@@ -21,7 +21,8 @@ struct Block {
 /* the payload, and the link of a freed block, start right after the size */
 static_assert(sizeof(size_t) == sizeof(Block *), "a Block is two words");
 
-char *top; /* first byte never handed out */
+char *top;   /* first byte never handed out */
+char *limit; /* the heap's end, fixed at start-up */
 Block *freed;
 
 } // namespace
@@ -29,6 +30,7 @@ Block *freed;
 void init_heap()
 {
 	top = dos::heap_base();
+	limit = dos::heap_limit();
 	freed = 0;
 }
 
@@ -51,7 +53,6 @@ void *calloc(size_t n, size_t size)
 	if (b) {
 		*link = b->next;
 	} else {
-		char *limit = dos::heap_limit();
 		size_t room = top < limit ? (size_t)(limit - top) : 0;
 
 		if (room < sizeof(size_t) || want > room - sizeof(size_t))

@@ -1,6 +1,7 @@
 /* What runs before and after main, and the Ctrl-C guard. */
-#include "../src/ports.h"
+#include "../hw/pit.h"
 #include "dosapi.h"
+#include "include/io.h"
 #include "internal.h"
 #include "rt.h"
 
@@ -23,7 +24,7 @@ int finish(int status)
 void on_break()
 {
 	/* the program's own switch-off never comes: do it here */
-	outb(inb(0x61) & 0xFC, 0x61);
+	outb(inb(PORT_PS2_CTRLB) & ~(PORTB_GATE2 | PORTB_SPEAKER), PORT_PS2_CTRLB);
 }
 
 } // namespace rt

@@ -3,7 +3,7 @@
  * OUT and INT 21h, handed to the simulated PC of the run under way.
  */
 #include "../runtime/dosapi.h"
-#include "../src/ports.h"
+#include "../runtime/include/io.h"
 #include "pc.h"
 
 unsigned char inb(unsigned short port)
@@ -26,6 +26,11 @@ int write(unsigned short handle, const char *buf, unsigned short len)
 unsigned short devinfo(unsigned short handle)
 {
 	return sim::current()->dos_devinfo(handle);
+}
+
+unsigned short bios_ticks()
+{
+	return sim::current()->bios_ticks();
 }
 
 void hook_break()

@@ -43,22 +43,25 @@ Pc *current()
 }
 
 Pc::Pc(const Config &config)
-    : config_(config), portb_(config.portb & 0x0F), room_(config.device_room)
+    : config_(config), portb_(config.portb & 0x0F), ticks_(config.ticks), room_(config.device_room)
 {
+	const bool ibm = config.bios == Config::Bios::Ibm;
+	const uint32_t n = config.counter0_count;
+
+	if (n < 1 || n > PIT_MAX_COUNT)
+		throw ModelError("counter 0's count " + std::to_string(n) + " is not 1..65536");
 	heap_.resize(config.heap_bytes);
-	/* What the BIOS set up: the clock tick on counter 0 with the count
-	 * 65536, and on an IBM-style BIOS memory refresh on counter 1. */
-	if (config.bios == Config::Bios::Ibm) {
-		pit_.write(0x43, 0x36);
-		pit_.write(0x40, 0x00);
-		pit_.write(0x40, 0x00);
-		pit_.write(0x43, 0x54);
-		pit_.write(0x41, 18);
-	} else {
-		pit_.write(0x43, 0x34);
-		pit_.write(0x40, 0x00);
-		pit_.write(0x40, 0x00);
+	/* What the BIOS set up (or a program left): the clock tick on counter
+	 * 0, in mode 3 on an IBM-style BIOS, which also runs memory refresh
+	 * on counter 1, in mode 2 on QEMU's. */
+	pit_.write(PORT_PIT_MODE, PM_SEL_COUNTER(0) | PM_ACCESS_WORD | (ibm ? PM_MODE3 : PM_MODE2));
+	pit_.write(PORT_PIT_COUNTER0, n & 0xFF);
+	pit_.write(PORT_PIT_COUNTER0, (n >> 8) & 0xFF);
+	if (ibm) {
+		pit_.write(PORT_PIT_MODE, PM_SEL_COUNTER(1) | PM_ACCESS_LSB | PM_MODE2);
+		pit_.write(PORT_PIT_COUNTER1, 18);
 	}
+	irqs_ = pit_.rises(0);
 	/* Boot took a while: the counters are well under way. */
 	advance(123457);
 }
@@ -93,40 +96,92 @@ void Pc::advance(uint64_t clocks)
 {
 	now_ += clocks;
 	pit_.clock(clocks);
+	if (config_.time_limit && now_ > config_.time_limit)
+		throw ModelError("still running at " + std::to_string(now_) +
+				 " clocks, past the run's time limit");
+
+	/* IRQ 0 on each rise of counter 0's OUT, and the BIOS tick it keeps */
+	const uint64_t irqs = pit_.rises(0) - irqs_;
+	irqs_ += irqs;
+	switch (config_.tick) {
+	case Config::Tick::EveryIrq:
+		ticks_ += (uint32_t)irqs;
+		break;
+	case Config::Tick::Chained: {
+		uint64_t clocks_due = chained_ + irqs * pit_.reload(0);
+		ticks_ += (uint32_t)(clocks_due / PIT_TICK_COUNT);
+		chained_ = (uint32_t)(clocks_due % PIT_TICK_COUNT);
+		break;
+	}
+	case Config::Tick::Masked:
+		return;
+	}
+	raised_ += irqs;
+}
+
+/* A port access takes its time; an IRQ raised during one access reaches the
+ * CPU after the next (the interrupt controller and the instruction under
+ * way delay it), and its handler's time is lost to the program. */
+void Pc::access_done()
+{
+	/* a small linear congruential generator: the same jitter every run */
+	jitter_seed_ = jitter_seed_ * 1103515245u + 12345u;
+	advance(config_.clocks_per_access +
+		(config_.access_jitter ? (jitter_seed_ >> 16) % (config_.access_jitter + 1) : 0));
+
+	const uint64_t serve = due_;
+	due_ = raised_;
+	raised_ = 0;
+	if (serve && config_.clocks_per_irq) {
+		if (config_.clocks_per_irq >= pit_.reload(0))
+			throw ModelError("the IRQ 0 handler takes longer than counter 0's period");
+		advance(serve * config_.clocks_per_irq);
+	}
+}
+
+void Pc::stall_if_due()
+{
+	if (config_.stall_at < 0 || now_ < (uint64_t)config_.stall_at)
+		return;
+	config_.stall_at = -1;
+	advance(config_.stall_clocks);
 }
 
 uint8_t Pc::in(uint16_t port)
 {
 	uint8_t v;
 
-	if (port >= 0x40 && port <= 0x42) {
+	stall_if_due();
+	if (port >= PORT_PIT_COUNTER0 && port <= PORT_PIT_COUNTER2) {
 		v = pit_.read(port);
-	} else if (port == 0x61) {
+	} else if (port == PORT_PS2_CTRLB) {
 		if (portb_reads_ < config_.portb_reads.size())
 			v = config_.portb_reads[portb_reads_++];
 		else /* bit 4 toggles with refresh every 15 us, bit 5 is OUT2 */
-			v = portb_ | ((now_ / 18) & 1) << 4 | pit_.out(2) << 5;
+			v = portb_ | ((now_ / 18) & 1 ? PORTB_REFRESH : 0) |
+			    (pit_.out(2) ? PORTB_OUT2 : 0);
 	} else {
 		throw ModelError("read of port " + hex(port) + ", which this PC does not have");
 	}
 	trace_.push_back({now_, false, port, v});
-	advance(config_.clocks_per_access);
+	access_done();
 	return v;
 }
 
 void Pc::out(uint16_t port, uint8_t value)
 {
+	stall_if_due();
 	trace_.push_back({now_, true, port, value});
-	if (port >= 0x40 && port <= 0x43) {
+	if (port >= PORT_PIT_COUNTER0 && port <= PORT_PIT_MODE) {
 		pit_.write(port, value);
-	} else if (port == 0x61) {
+	} else if (port == PORT_PS2_CTRLB) {
 		portb_ = value & 0x0F; /* bits 4-7 are read-only */
-		pit_.set_gate(2, value & 1);
+		pit_.set_gate(2, value & PORTB_GATE2);
 	} else {
 		throw ModelError("write of " + hex(value) + " to port " + hex(port) +
 				 ", which this PC does not have");
 	}
-	advance(config_.clocks_per_access);
+	access_done();
 }
 
 /* Every DOS call takes time, and may be where DOS notices Ctrl-C. */
@@ -184,6 +239,11 @@ char *Pc::heap_limit()
 	return heap_.data() + heap_.size();
 }
 
+uint16_t Pc::bios_ticks() const
+{
+	return (uint16_t)ticks_;
+}
+
 const std::vector<PortAccess> &Pc::trace() const
 {
 	return trace_;
@@ -205,7 +265,9 @@ std::string Pc::output() const
 
 bool Pc::speaker_sounding() const
 {
-	return (portb_ & 0x03) == 0x03;
+	const uint8_t on = PORTB_GATE2 | PORTB_SPEAKER;
+
+	return (portb_ & on) == on;
 }
 
 uint64_t Pc::now() const

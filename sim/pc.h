@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "../hw/pit.h"
 #include "pit8254.h"
 
 namespace sim {
 
-constexpr double kClockHz = 1193180.0; /* the 8254's input clock */
+constexpr double kClockHz = PIT_HZ; /* the 8254's input clock */
 
 struct PortAccess {
 	uint64_t time; /* input clocks since power-on */
@@ -36,6 +37,17 @@ struct StdoutWrite {
 struct Config {
 	/* What the BIOS left in counter 0: mode 3 (IBM-style, DOSBox) or mode 2 (QEMU). */
 	enum class Bios { Ibm, Qemu } bios = Bios::Ibm;
+	/* Counter 0's count, 1..65536: 65536 as the BIOS sets it, less where a
+	 * game or a TSR left the timer fast. */
+	uint32_t counter0_count = 65536;
+	/* What the BIOS tick count at 0040:006C does on IRQ 0 (counter 0's
+	 * OUT rising): one per interrupt (the BIOS handler on every one, as
+	 * the BIOS itself or a crashed game leaves it); one per 65536 input
+	 * clocks (a TSR that chains the BIOS clock at its usual rate); never
+	 * (IRQ 0 masked). */
+	enum class Tick { EveryIrq, Chained, Masked } tick = Tick::EveryIrq;
+	/* The tick count at power-on (its low word wraps soon after). */
+	uint32_t ticks = 0x0001FFF0;
 	/* Standard output is the console (a character device) or a file. */
 	bool console = true;
 	/* Port B's writable bits (0-3) before the run. */
@@ -55,6 +67,19 @@ struct Config {
 	/* Virtual time one port access, and one DOS call, takes. */
 	uint64_t clocks_per_access = 2;
 	uint64_t clocks_per_dos_call = 60;
+	/* Up to this many clocks more, chosen afresh for each port access. */
+	uint32_t access_jitter = 0;
+	/* The IRQ 0 handler's time, taken from the program at each interrupt
+	 * (not when IRQ 0 is masked). */
+	uint64_t clocks_per_irq = 0;
+	/* The program held up once (say by a TSR or SMM): the first port
+	 * access at or after stall_at (clocks since power-on) comes
+	 * stall_clocks later. */
+	int64_t stall_at = -1;
+	uint64_t stall_clocks = 0;
+	/* A run still going at this time (clocks since power-on) is stopped
+	 * with a ModelError; 0: no limit. */
+	uint64_t time_limit = 0;
 };
 
 struct Outcome {
@@ -83,6 +108,7 @@ public:
 	void dos_hook_break();
 	char *heap_base();
 	char *heap_limit();
+	uint16_t bios_ticks() const; /* low word of the dword at 0040:006C */
 
 	const std::vector<PortAccess> &trace() const;
 	const std::vector<StdoutWrite> &writes() const;
@@ -93,6 +119,8 @@ public:
 
 private:
 	void advance(uint64_t clocks);
+	void stall_if_due();
+	void access_done();
 	void dos_call(bool console_io);
 
 	Config config_;
@@ -100,6 +128,12 @@ private:
 	uint8_t portb_;
 	size_t portb_reads_ = 0;
 	uint64_t now_ = 0;
+	uint64_t irqs_ = 0;    /* counter 0's OUT rises taken so far */
+	uint32_t ticks_;       /* the BIOS tick count */
+	uint32_t chained_ = 0; /* a chaining TSR's clocks not yet a tick */
+	uint32_t jitter_seed_ = 1;
+	uint64_t raised_ = 0; /* IRQ 0s raised during the current port access */
+	uint64_t due_ = 0;    /* those of the access before, served after this one */
 	bool break_hooked_ = false;
 	long room_;
 	std::vector<char> heap_;

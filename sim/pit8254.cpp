@@ -8,6 +8,8 @@
  */
 #include "pit8254.h"
 
+#include "../hw/pit.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -16,25 +18,17 @@ namespace sim {
 
 namespace {
 
-constexpr uint16_t PIT_BASE = 0x40;
-constexpr uint16_t PIT_CONTROL = 0x43;
-
-// Bits 5-4 of a control word; 3 is the low byte then the high byte.
-constexpr unsigned ACCESS_LATCH = 0;
-constexpr unsigned ACCESS_LSB = 1;
-constexpr unsigned ACCESS_MSB = 2;
-
 // Refuse what we do not emulate before any state changes.
 void check_supported(int counter, uint8_t control_word)
 {
-	const unsigned mode = (control_word >> 1) & 7;
+	const unsigned mode = (control_word & PM_MODE_MASK) >> 1;
 	const std::string where =
 	    "8254 counter " + std::to_string(counter) + ": control word " + hex(control_word);
 
 	if ((mode & 3) < 2)
 		throw ModelError(where + " selects mode " + std::to_string(mode) +
 				 "; only modes 2 and 3 are emulated");
-	if (control_word & 1)
+	if (control_word & PM_BCD)
 		throw ModelError(where + " selects BCD counting; only binary counting is emulated");
 }
 
@@ -62,14 +56,14 @@ const Pit8254::Counter &Pit8254::at(int counter) const
 
 int Pit8254::data_port(uint16_t port)
 {
-	if (port < PIT_BASE || port > PIT_CONTROL)
+	if (port < PORT_PIT_COUNTER0 || port > PORT_PIT_MODE)
 		throw std::out_of_range("port " + std::to_string(port) + " is not an 8254 port");
-	return port - PIT_BASE;
+	return port - PORT_PIT_COUNTER0;
 }
 
 void Pit8254::write(uint16_t port, uint8_t value)
 {
-	if (port == PIT_CONTROL)
+	if (port == PORT_PIT_MODE)
 		write_control(value);
 	else
 		at(data_port(port)).write_count_byte(value);
@@ -78,7 +72,7 @@ void Pit8254::write(uint16_t port, uint8_t value)
 uint8_t Pit8254::read(uint16_t port)
 {
 	// The control port is write only; nothing drives the bus.
-	if (port == PIT_CONTROL)
+	if (port == PORT_PIT_MODE)
 		return 0xFF;
 	return at(data_port(port)).read_byte();
 }
@@ -115,6 +109,16 @@ uint16_t Pit8254::count(int counter) const
 	return at(counter).count();
 }
 
+uint32_t Pit8254::reload(int counter) const
+{
+	return at(counter).reload();
+}
+
+uint64_t Pit8254::rises(int counter) const
+{
+	return at(counter).rises();
+}
+
 bool Pit8254::latch_pending(int counter) const
 {
 	return at(counter).latch_pending();
@@ -124,21 +128,21 @@ void Pit8254::write_control(uint8_t control_word)
 {
 	const int select = control_word >> 6;
 
-	if (select == 3) {
+	if ((control_word & PM_SEL_READBACK) == PM_SEL_READBACK) {
 		// Read-back: 11 C S c2 c1 c0 0, with C and S active low.
 		for (int i = 0; i < 3; i++) {
-			if (!(control_word & (2 << i)))
+			if (!(control_word & PM_RB_COUNTER(i)))
 				continue;
-			if (!(control_word & 0x20))
+			if (!(control_word & PM_RB_NO_COUNT))
 				counters_[i].latch_count();
-			if (!(control_word & 0x10))
+			if (!(control_word & PM_RB_NO_STATUS))
 				counters_[i].latch_status();
 		}
 		return;
 	}
 
 	Counter &c = counters_[select];
-	if (((control_word >> 4) & 3) == ACCESS_LATCH) {
+	if ((control_word & PM_ACCESS_MASK) == PM_ACCESS_LATCH) {
 		c.latch_count();
 		return;
 	}
@@ -154,7 +158,7 @@ void Pit8254::Counter::program(uint8_t control_word)
 	read_msb_ = false;
 	count_latched_ = false;
 	status_latched_ = false;
-	out_ = true;
+	set_out(true);
 	null_count_ = true;
 	// CE keeps its value but stops until a new count arrives.
 	has_count_ = false;
@@ -164,20 +168,21 @@ void Pit8254::Counter::program(uint8_t control_word)
 
 unsigned Pit8254::Counter::access() const
 {
-	return (control_ >> 4) & 3;
+	return control_ & PM_ACCESS_MASK;
 }
 
 bool Pit8254::Counter::square_wave() const
 {
-	// Mode bits 011 and 111 are both mode 3.
-	return (control_ >> 1) & 1;
+	// Mode bits 011 and 111 are both mode 3: the mode's low bit.
+	return control_ & (PM_MODE3 ^ PM_MODE2);
 }
 
 uint8_t Pit8254::Counter::status() const
 {
 	if (!programmed_)
 		return 0;
-	return static_cast<uint8_t>((out_ ? 0x80 : 0) | (null_count_ ? 0x40 : 0) | control_);
+	return static_cast<uint8_t>((out_ ? PIT_STATUS_OUT : 0) |
+				    (null_count_ ? PIT_STATUS_NULL_COUNT : 0) | control_);
 }
 
 void Pit8254::Counter::write_count_byte(uint8_t value)
@@ -185,10 +190,10 @@ void Pit8254::Counter::write_count_byte(uint8_t value)
 	if (!programmed_)
 		return;
 	switch (access()) {
-	case ACCESS_LSB:
+	case PM_ACCESS_LSB:
 		commit(value);
 		break;
-	case ACCESS_MSB:
+	case PM_ACCESS_MSB:
 		commit(static_cast<uint32_t>(value) << 8);
 		break;
 	default: // low byte, then high byte
@@ -207,7 +212,7 @@ void Pit8254::Counter::write_count_byte(uint8_t value)
 // for the next reload, so the period in progress is left alone.
 void Pit8254::Counter::commit(uint32_t n)
 {
-	reload_ = n ? n : 0x10000;
+	reload_ = n ? n : PIT_MAX_COUNT;
 	null_count_ = true;
 	has_count_ = true;
 	if (!running_)
@@ -228,10 +233,10 @@ uint8_t Pit8254::Counter::read_byte()
 	uint8_t byte;
 
 	switch (access()) {
-	case ACCESS_LSB:
+	case PM_ACCESS_LSB:
 		byte = lsb;
 		break;
-	case ACCESS_MSB:
+	case PM_ACCESS_MSB:
 		byte = msb;
 		break;
 	default:
@@ -269,8 +274,14 @@ void Pit8254::Counter::set_gate(bool high)
 		load_pending_ = true;
 	// Gate low holds OUT high in modes 2 and 3 without waiting for a clock.
 	if (!high && programmed_)
-		out_ = true;
+		set_out(true);
 	gate_ = high;
+}
+
+void Pit8254::Counter::set_out(bool high)
+{
+	rises_ += high && !out_;
+	out_ = high;
 }
 
 void Pit8254::Counter::load()
@@ -296,7 +307,7 @@ void Pit8254::Counter::pulse()
 		// Rate generator: OUT is low for the one clock CE spends at 1.
 		if (ce_ == 1) {
 			load();
-			out_ = true;
+			set_out(true);
 		} else if (--ce_ == 1) {
 			out_ = false;
 		}
@@ -307,7 +318,7 @@ void Pit8254::Counter::pulse()
 	// half of an odd count, which stays one clock at 0.
 	const bool expired = (out_ && odd_) ? ce_ == 0 : ce_ <= 2;
 	if (expired) {
-		out_ = !out_;
+		set_out(!out_);
 		load();
 	} else {
 		ce_ -= 2;

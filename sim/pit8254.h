@@ -37,6 +37,8 @@ public:
 	uint8_t status(int counter) const;     // the status byte as a read-back would latch it now
 	uint16_t count(int counter) const;     // counting element now (65536 shows as 0)
 	bool latch_pending(int counter) const; // a latched count or status not yet fully read
+	uint32_t reload(int counter) const;    // the count it reloads, 1..65536
+	uint64_t rises(int counter) const;     // rising edges of OUT so far (IRQ 0 for counter 0)
 
 private:
 	class Counter
@@ -67,11 +69,20 @@ private:
 		{
 			return count_latched_ || status_latched_;
 		}
+		uint32_t reload() const
+		{
+			return reload_;
+		}
+		uint64_t rises() const
+		{
+			return rises_;
+		}
 
 	private:
 		unsigned access() const;
 		bool square_wave() const;
 		void commit(uint32_t n);
+		void set_out(bool high);
 		void load();
 		void pulse();
 		uint32_t quiet_pulses() const;
@@ -87,6 +98,7 @@ private:
 		bool odd_ = false;	    // mode 3 with an odd count: CE was loaded with N-1
 		uint32_t reload_ = 0;	    // count register, 1..65536
 		uint32_t ce_ = 0;	    // counting element, 0..65536
+		uint64_t rises_ = 0;	    // rising edges of OUT
 
 		bool write_msb_ = false; // access 11: next write is the high byte
 		uint8_t lsb_ = 0;	 // low byte written, waiting for the high byte

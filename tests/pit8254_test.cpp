@@ -30,6 +30,12 @@ template <typename Case> std::string case_name(const testing::TestParamInfo<Case
 	return "cw" + hex(info.param.control_word) + "_n" + std::to_string(info.param.count);
 }
 
+/* A case as its control word and count, not its bytes. */
+template <typename Case> void print_case(const Case &c, std::ostream *o)
+{
+	*o << "cw" << hex(c.control_word) << " n" << c.count;
+}
+
 uint16_t data_port(int counter)
 {
 	return static_cast<uint16_t>(0x40 + counter);
@@ -110,7 +116,7 @@ struct SequenceCase {
 
 void PrintTo(const SequenceCase &c, std::ostream *o)
 {
-	*o << "control word 0x" << hex(c.control_word) << ", count " << c.count;
+	print_case(c, o);
 }
 
 class CountingSequence : public testing::TestWithParam<SequenceCase>
@@ -149,7 +155,7 @@ struct HalfPeriodCase {
 
 void PrintTo(const HalfPeriodCase &c, std::ostream *o)
 {
-	*o << "control word 0x" << hex(c.control_word) << ", count " << c.count;
+	print_case(c, o);
 }
 
 class OutWaveform : public testing::TestWithParam<HalfPeriodCase>
@@ -202,7 +208,7 @@ struct LoadCase {
 
 void PrintTo(const LoadCase &c, std::ostream *o)
 {
-	*o << "control word 0x" << hex(c.control_word) << ", " << c.bytes.size() << " count bytes";
+	*o << "cw" << hex(c.control_word);
 }
 
 class CountLoading : public testing::TestWithParam<LoadCase>
@@ -249,8 +255,7 @@ struct RewriteCase {
 
 void PrintTo(const RewriteCase &c, std::ostream *o)
 {
-	*o << "control word 0x" << hex(c.control_word) << ", count " << c.first << ", then "
-	   << c.second << " after " << c.pulses << " pulses";
+	*o << "cw" << hex(c.control_word) << " n" << c.first << " then " << c.second;
 }
 
 class CountRewrite : public testing::TestWithParam<RewriteCase>
@@ -326,7 +331,7 @@ struct ReadBackCase {
 
 void PrintTo(const ReadBackCase &c, std::ostream *o)
 {
-	*o << "commands 0x" << hex(c.first) << " then 0x" << hex(c.second) << ", count " << c.count;
+	*o << "cw" << hex(c.first) << " cw" << hex(c.second);
 }
 
 class ReadBack : public testing::TestWithParam<ReadBackCase>
@@ -421,7 +426,7 @@ struct GateCase {
 
 void PrintTo(const GateCase &c, std::ostream *o)
 {
-	*o << "control word 0x" << hex(c.control_word) << ", count " << c.count;
+	print_case(c, o);
 }
 
 class Gate : public testing::TestWithParam<GateCase>
@@ -504,7 +509,7 @@ struct SkipCase {
 
 void PrintTo(const SkipCase &c, std::ostream *o)
 {
-	*o << "control word 0x" << hex(c.control_word) << ", count " << c.count;
+	print_case(c, o);
 }
 
 class ClockInBulk : public testing::TestWithParam<SkipCase>

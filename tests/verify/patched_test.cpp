@@ -23,6 +23,8 @@ const Patched builds[] = {
     {"RoundedCount", "count/COUNT.COM", "console", "count"},
     {"PortBReadTwice", "portb/PORTB.COM", "console", "port_b_reads"},
     {"WaitForgetsMode3", "mode3/MODE3.COM", "counter0-mode3", "wait"},
+    {"WaitTakesEveryReloadAs65536", "reload65536/RELOAD65536.COM", "counter0-fast-mode2", "wait"},
+    {"SwitchOffClearsOnlyBit0", "offbit0/OFFBIT0.COM", "portb-on", "port_b_value"},
     {"IoDelayOnPort80", "iodelay/IODELAY.COM", "console", "foreign_port"},
     {"LfWithoutCr", "lfnocr/LFNOCR.COM", "file", "line_end"},
     {"ConsoleBuffered", "buffered/BUFFERED.COM", "console", "line_timing"},

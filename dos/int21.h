@@ -1,0 +1,25 @@
+/*
+ * The one way the DOS layer calls INT 21h (dos/intdos.S). DOS is 16-bit
+ * code and keeps none of the upper halves of the 32-bit registers, nor
+ * anything else the compiled code relies on: the routine saves and restores
+ * all of that itself, so no call depends on how the compiler allocates
+ * registers.
+ */
+#ifndef DOS_INT21_H
+#define DOS_INT21_H
+
+namespace dos {
+
+struct Regs {
+	unsigned short ax, bx, cx, dx; /* in and out */
+	unsigned short es;	       /* out */
+};
+
+/* INT 21h with AX, BX, CX and DX from r (DS is the program's); r gets AX,
+ * BX, CX, DX and ES as DOS left them. True if DOS set the carry flag. A
+ * register the call does not read may be left unset. */
+bool int21(Regs &r);
+
+} // namespace dos
+
+#endif
