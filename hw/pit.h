@@ -64,6 +64,13 @@ static inline long pit_position(unsigned short count, unsigned char mode3)
 	return mode3 ? (long)(count >> 1) : count ? (long)count : PIT_MAX_COUNT;
 }
 
+/* Clocks between two reloads (a half period in mode 3) for a count; the
+ * count 0 stands for 65536. */
+static inline long pit_period(unsigned long count, unsigned char mode3)
+{
+	return (count ? (long)count : PIT_MAX_COUNT) >> mode3;
+}
+
 /* Clocks from one position to a later one when the counter reloads every
  * `period` clocks (its count, halved in mode 3) and at most one reload
  * came between them. */

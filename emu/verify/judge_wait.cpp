@@ -63,7 +63,7 @@ std::vector<Count> counts_of_counter0(const std::vector<emu::PortAccess> &ports)
 void time_by_counts(Run &run, int mode, bool judge_by_counts)
 {
 	const unsigned char mode3 = mode == 3;
-	const long period = pit_position((unsigned short)run.c.counter0_count, mode3);
+	const long period = pit_period(run.c.counter0_count, mode3);
 	std::vector<Count> counts;
 	double clocks = 0, gap = 0;
 
