@@ -8,12 +8,12 @@
  * (pit_position). A fall since the last poll is time gone by; a rise means
  * a reload came between, credited as the period (one half in mode 3) less
  * the rise: the highest position the counts have shown (one more for a
- * half that has shown position 0), or more where the poll intervals tell
- * more: the shorter of the last two intervals (a held-up poll's is not
- * taken again) less the rise, when the last reload of the same half told
- * no less. The counts alone never make the wait early; the intervals alone
- * come up short by the IRQ 0 handler's time at each reload, and serve
- * where polls keep step with the counter and never see its top.
+ * half that has shown position 0), or more where a steady poll loop (its
+ * last two intervals alike) tells more: its interval less the rise. The
+ * counts alone never make the wait early; the intervals alone come up
+ * short by the IRQ 0 handler's time at each reload, and are taken only
+ * from a steady loop, which may keep step with the counter and never see
+ * its top.
  *
  * Polls may miss whole periods (held up, or spaced a period or more
  * apart). When the BIOS tick follows counter 0 it counts those periods:
@@ -25,7 +25,8 @@
  * adds nothing until the period is known.
  *
  * Limits: a tick slower than counter 0 cannot show the periods a held-up
- * poll missed, so the wait ends late by as much. Before a period is
+ * poll missed, so the wait ends late by as much; so does a tick that loses
+ * interrupts while the program is held up (an emulator's, under load). Before a period is
  * learnt, polls spaced a whole fast period apart, under a tick that follows
  * the counter and so moves once a poll, would have their periods taken as
  * 65536 clocks.
@@ -63,7 +64,7 @@ void delay(unsigned short ms)
 {
 	/* input clocks at 1193180 Hz, in 32 bits */
 	unsigned long goal = ms * (PIT_HZ / 1000) + ms * (PIT_HZ % 1000) / 1000, done;
-	long last = position(), now, fell, step, part;
+	long last = position(), now, fell, part;
 	long fine = 0; /* clocks the polls account for */
 	/* the highest position seen: the reload period (its half in mode 3)
 	 * from below, one short for a half that ends at position 0 */
@@ -76,8 +77,7 @@ void delay(unsigned short ms)
 	long newer = PIT_MAX_COUNT, older = 0;
 	/* the reload period learnt, and its last half in mode 3; 65536 until then */
 	long period = PIT_TICK_COUNT, half = PIT_TICK_COUNT >> halve;
-	/* the last period the intervals told (in mode 3, of each half) */
-	long told[2] = {PIT_MAX_COUNT, PIT_MAX_COUNT}, same;
+	long same;
 	unsigned short reloads = 0; /* reloads seen, halves in mode 3 */
 	unsigned short tick = dos::bios_ticks(), moved;
 	short missed = -1; /* ticks beyond the periods seen, less one */
@@ -96,17 +96,10 @@ void delay(unsigned short ms)
 			older = newer;
 			newer = fell;
 		} else {
-			/* the shorter of the last two intervals: a held-up
-			 * poll's is not taken again */
-			step = newer < older ? newer : older;
-			/* the period, or this half of it: as this interval and
-			 * the last for the same half agree, but no less than the
-			 * counts have shown */
-			part = step - fell;
-			same = told[reloads & halve];
-			told[reloads & halve] = part;
-			if (part > same)
-				part = same;
+			/* the period, or this half of it: as a steady poll loop
+			 * (its last two intervals alike) tells it, but no less
+			 * than the counts have shown */
+			part = newer == older ? newer - fell : 0;
 			same = top + (zeros >> (reloads & 1) & 1);
 			if (part < same)
 				part = same;

@@ -98,6 +98,12 @@ std::vector<Row> rows()
 						 "HandlerHeldUp" + std::to_string((int)st) + "ms",
 					     m3, n, Tick::EveryIrq, 0, 1000.0, st, Bound::Near4ms,
 					     24, 5});
+	/* and polls whose spacing jitters by up to 0.6 ms, past half a period */
+	for (uint32_t n : {1193u, 1704u})
+		for (bool m3 : {false, true})
+			v.push_back(
+			    {"Count" + std::to_string(n) + mode(m3) + "HandlerAndWildJitter", m3, n,
+			     Tick::EveryIrq, 0, -1, 0, Bound::Near4ms, 24, 240});
 	for (bool m3 : {false, true})
 		v.push_back({"Count65536" + mode(m3) + "Irq0Masked", m3, 65536, Tick::Masked, 0, -1,
 			     0, Bound::Near1ms});
