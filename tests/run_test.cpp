@@ -7,6 +7,7 @@
 #include "pc.h"
 #include "program.h"
 #include "report.h"
+#include "sim_judge.h"
 
 namespace {
 
@@ -371,6 +372,92 @@ TEST(Faults, CtrlCLeavesTheSpeakerOff)
 			EXPECT_EQ(last.value, before.value & 0xFC) << k.what;
 		}
 	}
+}
+
+} // namespace
+
+namespace {
+
+/* Runs judged by the verifier's own judge, as it judges a run on QEMU. */
+struct JudgedCase {
+	const char *name;
+	sim::Config config;
+};
+
+void PrintTo(const JudgedCase &c, std::ostream *o)
+{
+	*o << c.name;
+}
+
+sim::Config judged_config(sim::Config::Bios bios, bool console, uint32_t count, uint8_t portb)
+{
+	sim::Config c;
+	c.bios = bios;
+	c.console = console;
+	c.counter0_count = count;
+	c.portb = portb;
+	return c;
+}
+
+std::string faults_of(const verify::CaseResult &r)
+{
+	std::string s;
+	for (const verify::Fault &f : r.faults)
+		s += f.code + ": " + f.text + "\n";
+	return s;
+}
+
+class Judged : public testing::TestWithParam<JudgedCase>
+{
+};
+
+TEST_P(Judged, TheVerifiersJudgeFindsNoFault)
+{
+	sim::Pc pc(GetParam().config);
+	sim::Outcome o = pc.run();
+
+	verify::CaseResult r =
+	    verify::judge_trace(qemu_case(GetParam().config), program_trace(pc, o));
+	EXPECT_TRUE(r.faults.empty()) << faults_of(r);
+	EXPECT_EQ(r.lines.size(), 3u);
+}
+
+using Bios = sim::Config::Bios;
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, Judged,
+    testing::Values(JudgedCase{"IbmConsole", judged_config(Bios::Ibm, true, 65536, 0)},
+		    JudgedCase{"QemuConsole", judged_config(Bios::Qemu, true, 65536, 0)},
+		    JudgedCase{"IbmFile", judged_config(Bios::Ibm, false, 65536, 0)},
+		    JudgedCase{"PortBAlreadyOn", judged_config(Bios::Qemu, true, 65536, 0x03)},
+		    JudgedCase{"Counter0At1193Mode2", judged_config(Bios::Qemu, true, 1193, 0)},
+		    JudgedCase{"Counter0At1704Mode3", judged_config(Bios::Ibm, true, 1704, 0)}),
+    [](const testing::TestParamInfo<JudgedCase> &i) { return std::string(i.param.name); });
+
+/* The same judge catches a run that goes wrong: the control for the rows above. */
+TEST(Judged, ASwitchOffThatKeepsTheSpeakerBitIsAFault)
+{
+	sim::Config c;
+	sim::Pc pc(c);
+	sim::Outcome o = pc.run();
+	emu::ProgramTrace tr = program_trace(pc, o);
+
+	for (size_t i = tr.ports.size(); i-- > 0;)
+		if (tr.ports[i].write && tr.ports[i].port == 0x61) {
+			tr.ports[i].value |= 0x02;
+			break;
+		}
+	EXPECT_TRUE(verify::judge_trace(qemu_case(c), tr).has("port_b_value"));
+}
+
+TEST(Judged, LostOutputIsAFaultOfTheExitStatus)
+{
+	sim::Config c;
+	c.write_fails = true;
+	sim::Pc pc(c);
+	sim::Outcome o = pc.run();
+
+	EXPECT_TRUE(verify::judge_trace(qemu_case(c), program_trace(pc, o)).has("exit_status"));
 }
 
 } // namespace
