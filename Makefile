@@ -2,6 +2,7 @@
 BUILD := build
 DOSBOX_RUN := $(BUILD)/emu/dosbox/dosbox-run
 QEMU_RUN := $(BUILD)/emu/qemu/qemu-run
+PITVERIFY := $(BUILD)/emu/verify/pitverify
 COM := $(BUILD)/dos/PITDEMO.COM
 
 .PHONY: all build run test clean
@@ -13,11 +14,11 @@ build:
 	@echo "configuring (cmake) and building (ninja) in $(BUILD)/ ..."
 	@cmake --preset default >/dev/null
 	@cmake --build --preset default
-	@ls -l $(COM) | awk '{ print "PITDEMO.COM: " $$5 " bytes (goal: at most 1024)" }'
 
 # With a display that answers: DOSBox's window and speaker. Without one
 # (or with a DISPLAY no X server answers): headless runs on DOSBox and
-# QEMU, each under a heading, the lines as the program printed them.
+# QEMU, each under a heading, the lines as the program printed them, and
+# the verifier's page of two runs (a picture of each run and its sound).
 run:
 	@tools/install-deps run
 	@$(MAKE) --no-print-directory build
@@ -37,6 +38,12 @@ run:
 		echo "mode 2, DOSBox's in mode 3; DOSBox's BIOS sets counter 1 (memory refresh),"; \
 		echo "QEMU's leaves it unset; and the top bit, OUTPUT, is the counter's output at"; \
 		echo "the moment of reading, which differs from run to run."; \
+		echo; \
+		echo "== The verifier on QEMU, standard output a console and a file: its page =="; \
+		rm -rf $(BUILD)/run/verify; mkdir -p $(BUILD)/run; \
+		$(PITVERIFY) --case console --case file --workdir $(BUILD)/run/verify $(COM) \
+			>$(BUILD)/run/verify.txt 2>/dev/null || rc=$$?; \
+		grep -E '^(ACCEPTED|REJECTED|COULD NOT JUDGE|Page:)' $(BUILD)/run/verify.txt; \
 		exit $$rc; \
 	fi
 
