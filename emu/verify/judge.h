@@ -68,7 +68,6 @@ struct CaseResult {
 	int exit_status = -1;
 	std::vector<std::string> lines;	   /* the output, in UTF-8 */
 	std::string output;		   /* its bytes */
-	std::vector<std::string> timeline; /* the events as lines of text */
 	std::vector<Event> events; /* port accesses but the wait's polls, DOS calls, marks */
 	Polls polls;
 	Marks marks;

@@ -183,26 +183,6 @@ void add_mark(std::vector<Event> &events, int64_t us, const char *what)
 	events.push_back(e);
 }
 
-/* The same run as lines of text, as the record kept it before it had events. */
-std::vector<std::string> as_text(const CaseResult &r)
-{
-	std::vector<std::string> t;
-	auto at = [](int64_t us) { return fixed(us / 1000.0, 3) + " ms: "; };
-	bool polls_told = r.polls.count == 0;
-
-	for (const Event &e : r.events) {
-		if (!polls_told && e.us > r.polls.first_us) {
-			t.push_back(at(r.polls.first_us) + std::to_string(r.polls.count) +
-				    " reads of counter 0 by the wait, up to " +
-				    fixed(r.polls.last_us / 1000.0, 3) + " ms, at most " +
-				    std::to_string(r.polls.longest_gap_us) + " us apart");
-			polls_told = true;
-		}
-		t.push_back(at(e.us) + e.meaning);
-	}
-	return t;
-}
-
 } // namespace
 
 void build_timeline(const Run &run)
@@ -263,7 +243,6 @@ void build_timeline(const Run &run)
 	/* marks after the accesses of their moment */
 	std::stable_sort(r.events.begin(), r.events.end(),
 			 [](const Event &a, const Event &b) { return a.us < b.us; });
-	r.timeline = as_text(r);
 }
 
 } // namespace verify
