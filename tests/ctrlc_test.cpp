@@ -49,6 +49,8 @@ TEST(CtrlC, DefaultHandlerSeesWhatTheProgramsHandlerChanged)
 	    {"INT23REG.COM", emu::int23_registers}, /* SI one up */
 	    {"INT23FLG.COM", emu::int23_flags},	    /* carry flipped */
 	    {"INT23STK.COM", emu::int23_stack},	    /* a word left pushed */
+	    {"BREAKER.COM",
+	     0}, /* the runtime's own guard: switches the speaker off, keeps the rest */
 	};
 	for (const auto &k : cases) {
 		SCOPED_TRACE(k.program);
