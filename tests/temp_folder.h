@@ -1,13 +1,14 @@
-/* A test with a fresh private folder, removed when it ends. */
+/* A test that works in a fresh private folder, removed when it ends. */
 #ifndef TESTS_TEMP_FOLDER_H
 #define TESTS_TEMP_FOLDER_H
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
 
 #include "process.h"
 
-class TempFolder : public testing::Test
+template <class Base = testing::Test> class InTempDir : public Base
 {
 protected:
 	void SetUp() override
@@ -21,5 +22,7 @@ protected:
 	}
 	std::filesystem::path dir;
 };
+
+using TempFolder = InTempDir<>;
 
 #endif

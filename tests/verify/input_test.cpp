@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "input.h"
-#include "temp_dir.h"
+#include "../temp_folder.h"
 #include "test_name.h"
 
 namespace {
@@ -43,7 +43,7 @@ class RefuseInput : public InTempDir<testing::TestWithParam<Input>>
 TEST_P(RefuseInput, BeforeAnyCaseRuns)
 {
 	const Input &in = GetParam();
-	fs::path p = dir_ / in.name;
+	fs::path p = dir / in.name;
 	if (in.bytes >= 0) {
 		std::ofstream(p, std::ios::binary) << std::string((size_t)in.bytes, '\x90');
 	} else if (in.bytes == -2) {

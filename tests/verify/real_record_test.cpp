@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "process.h"
-#include "temp_dir.h"
+#include "../temp_folder.h"
 
 namespace {
 
@@ -34,14 +34,14 @@ protected:
 		   const std::vector<std::string> &env = {})
 	{
 		args.insert(args.begin(), PITVERIFY);
-		emu::ProcessRun p = emu::run_process(args, env, dir_ / (name + ".log"), 120);
-		log = emu::slurp(dir_ / (name + ".log"));
+		emu::ProcessRun p = emu::run_process(args, env, dir / (name + ".log"), 120);
+		log = emu::slurp(dir / (name + ".log"));
 		return p.exit_status;
 	}
 	fs::path program(const std::string &folder)
 	{
-		fs::create_directories(dir_ / folder);
-		fs::path com = dir_ / folder / "P.COM";
+		fs::create_directories(dir / folder);
+		fs::path com = dir / folder / "P.COM";
 		fs::copy_file(PITDEMO_COM, com);
 		return com;
 	}
@@ -50,7 +50,7 @@ protected:
 		std::ifstream in(p);
 		return json::parse(in);
 	}
-	std::vector<fs::path> elsewhere_; /* run folders made outside dir_ */
+	std::vector<fs::path> elsewhere_; /* run folders made outside dir */
 };
 
 TEST_F(RealRun, TheRecordHoldsEveryField)
@@ -58,10 +58,10 @@ TEST_F(RealRun, TheRecordHoldsEveryField)
 	fs::path com = program("plain");
 	std::string log;
 	int status = verify({"--case", "console", "--case", "dosbox", "--json",
-			     (dir_ / "r.json").string(), com.string()},
+			     (dir / "r.json").string(), com.string()},
 			    "run", log);
 	ASSERT_EQ(status, 0) << log;
-	json r = read(dir_ / "r.json");
+	json r = read(dir / "r.json");
 
 	EXPECT_EQ(r["schema"], 1);
 	EXPECT_EQ(r["program"], com.string());
@@ -69,7 +69,7 @@ TEST_F(RealRun, TheRecordHoldsEveryField)
 	EXPECT_EQ(r["verdict"], "holds");
 	EXPECT_EQ(r["exit_code"], 0);
 	fs::path work = r["workdir"].get<std::string>();
-	EXPECT_EQ(work.parent_path(), dir_ / "plain" / "P.verify");
+	EXPECT_EQ(work.parent_path(), dir / "plain" / "P.verify");
 	EXPECT_NE(log.find(work.string()), std::string::npos) << "the report does not say where";
 	EXPECT_EQ(r["page"], (work / "index.html").string());
 	ASSERT_EQ(r["cases"].size(), 2u);
@@ -135,7 +135,7 @@ TEST_F(RealRun, TwoRunsOfOneProgramAtOnceEachJudgeRight)
 	EXPECT_EQ(status[1], 0) << logs[1];
 
 	std::vector<fs::path> runs;
-	for (const auto &e : fs::directory_iterator(dir_ / "twice" / "P.verify"))
+	for (const auto &e : fs::directory_iterator(dir / "twice" / "P.verify"))
 		runs.push_back(e.path());
 	ASSERT_EQ(runs.size(), 2u) << "two runs, two folders";
 	for (const fs::path &run : runs)
@@ -160,10 +160,10 @@ TEST_F(RealRun, NoEmulatorToRunIsNoJudgement)
 	fs::path com = program("none");
 	std::string log;
 	int status = verify({"--case", "console", "--case", "dosbox", "--json",
-			     (dir_ / "r.json").string(), com.string()},
-			    "none", log, {"PATH=" + (dir_ / "empty").string()});
+			     (dir / "r.json").string(), com.string()},
+			    "none", log, {"PATH=" + (dir / "empty").string()});
 	EXPECT_EQ(status, 2) << log;
-	json r = read(dir_ / "r.json");
+	json r = read(dir / "r.json");
 	EXPECT_EQ(r["exit_code"], 2);
 	for (const json &c : r["cases"])
 		EXPECT_EQ(c["verdict"], "could_not_judge") << c["name"];
@@ -173,7 +173,7 @@ TEST_F(RealRun, NoEmulatorToRunIsNoJudgement)
 TEST_F(RealRun, CtrlCLeavesNothingBehind)
 {
 	fs::path com = program("stopped");
-	std::string err = (dir_ / "stopped.err").string();
+	std::string err = (dir / "stopped.err").string();
 	posix_spawn_file_actions_t fa;
 	posix_spawn_file_actions_init(&fa);
 	posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
@@ -194,7 +194,7 @@ TEST_F(RealRun, CtrlCLeavesNothingBehind)
 	int status = 0;
 	ASSERT_EQ(waitpid(pid, &status, 0), pid);
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << emu::slurp(err);
-	EXPECT_FALSE(fs::exists(dir_ / "stopped" / "P.verify")) << emu::slurp(err);
+	EXPECT_FALSE(fs::exists(dir / "stopped" / "P.verify")) << emu::slurp(err);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "record.h"
-#include "temp_dir.h"
+#include "../temp_folder.h"
 
 namespace {
 
@@ -130,20 +130,20 @@ TEST_F(WriteRecord, WritesWholeAndReadsBack)
 	verify::Record record = made_up_record();
 	record.program = "/abs/\xff-not-utf8/P.COM"; /* a path's bytes need not be UTF-8 */
 	std::string error;
-	ASSERT_TRUE(verify::write_record(record, dir_ / "r.json", error)) << error;
-	std::ifstream in(dir_ / "r.json");
+	ASSERT_TRUE(verify::write_record(record, dir / "r.json", error)) << error;
+	std::ifstream in(dir / "r.json");
 	json j = json::parse(in);
 	EXPECT_EQ(j["cases"][0]["name"], "console");
-	EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+	EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
 	    << "a temporary file was left";
 }
 
 TEST_F(WriteRecord, AFolderThatIsNotThereFailsAndLeavesNothing)
 {
 	std::string error;
-	EXPECT_FALSE(verify::write_record(made_up_record(), dir_ / "no" / "r.json", error));
+	EXPECT_FALSE(verify::write_record(made_up_record(), dir / "no" / "r.json", error));
 	EXPECT_NE(error.find("r.json"), std::string::npos) << error;
-	EXPECT_TRUE(fs::is_empty(dir_));
+	EXPECT_TRUE(fs::is_empty(dir));
 }
 
 } // namespace

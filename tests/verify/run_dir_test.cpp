@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "run_dir.h"
-#include "temp_dir.h"
+#include "../temp_folder.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ TEST_F(RunDir, RunsAtOnceNeverShareAFolder)
 	const int runs = 16;
 	std::vector<fs::path> made(runs);
 	std::vector<std::thread> threads;
-	fs::path parent = dir_ / "P.verify"; /* made by whichever comes first */
+	fs::path parent = dir / "P.verify"; /* made by whichever comes first */
 
 	for (int i = 0; i < runs; i++)
 		threads.emplace_back([&, i] {
@@ -40,7 +40,7 @@ TEST_F(RunDir, RunsAtOnceNeverShareAFolder)
 
 TEST_F(RunDir, AParentThatCannotBeMadeIsSaid)
 {
-	fs::path file = dir_ / "file";
+	fs::path file = dir / "file";
 	std::ofstream(file) << "x";
 	fs::path d;
 	std::string error;
