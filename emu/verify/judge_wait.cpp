@@ -82,6 +82,7 @@ void time_by_counts(Run &run, int mode, bool judge_by_counts)
 	run.figure("counter0_mode", mode, "");
 	run.figure("counter0_reads", (double)counts.size(), "");
 	run.figure("counter0_longest_gap_ms", gap, "ms");
+	run.figure("counter0_period_ms", period_ms, "ms");
 	if (!judge_by_counts)
 		return;
 	if (std::fabs(ms - 4000) > 1)

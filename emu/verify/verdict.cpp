@@ -41,7 +41,11 @@ bool host_stalled(const CaseResult &r, bool counts_tell_time)
 	else if (r.polls.count > 1)
 		gap_ms = (double)r.polls.longest_gap_us / 1000;
 
-	if (gap_ms > 3)
+	/* a gap the program could not see through: longer than counter 0
+	 * runs between two reloads (then QEMU may also merge its IRQ 0s, so
+	 * the BIOS tick cannot tell the periods missed), or than 3 ms */
+	const Figure *period = r.figure("counter0_period_ms");
+	if (gap_ms > (period && period->value < 3 ? period->value : 3))
 		return true;
 	if (!counts || !counts_tell_time)
 		return gap_ms < 0;

@@ -50,6 +50,10 @@ TEST_P(PatchedBuild, IsJudgedByWhatItDoes)
 					"applies to the sources (see CMake's warning)";
 	verify::Options o;
 	o.workdir = fs::path(PATCHED_DIR) / "runs" / b.name;
+	/* a build with a fault runs in the case that must show it; one that
+	 * must pass runs in every case */
+	if (b.fault)
+		o.cases = {b.in_case};
 	verify::Record r = verify::verify_program(com, o);
 	std::string report = verify::report_text(r);
 
