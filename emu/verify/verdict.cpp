@@ -49,7 +49,14 @@ bool host_stalled(const CaseResult &r, bool counts_tell_time)
 		return true;
 	if (!counts || !counts_tell_time)
 		return gap_ms < 0;
-	return clock && std::fabs(counts->value - clock->value) > 1;
+	if (!clock)
+		return false;
+	/* the counts the program read, timed with the true reload, and the
+	 * trace's clock disagree; or the program's wait was right by its own
+	 * counts and only the clock says otherwise: the host's doing */
+	const double wait_ms = 4000;
+	return std::fabs(counts->value - clock->value) > 1 ||
+	       (std::fabs(counts->value - wait_ms) <= 1 && std::fabs(clock->value - wait_ms) > 1);
 }
 
 bool only_timing_faults(const CaseResult &r)

@@ -87,44 +87,50 @@ const Case cases[] = {
 class Slots
 {
 public:
-	explicit Slots(unsigned n) : free_(n)
+	explicit Slots(unsigned n) : all_(n), free_(n)
 	{
 	}
-	void take()
+	unsigned all() const
+	{
+		return all_;
+	}
+	void take(unsigned n)
 	{
 		std::unique_lock<std::mutex> l(m_);
-		cv_.wait(l, [this] { return free_ > 0; });
-		free_--;
+		cv_.wait(l, [this, n] { return free_ >= n; });
+		free_ -= n;
 	}
-	void give()
+	void give(unsigned n)
 	{
 		std::lock_guard<std::mutex> l(m_);
-		free_++;
-		cv_.notify_one();
+		free_ += n;
+		cv_.notify_all();
 	}
 
 private:
 	std::mutex m_;
 	std::condition_variable cv_;
+	const unsigned all_;
 	unsigned free_;
 };
 
 class Slot
 {
 public:
-	explicit Slot(Slots &s) : s_(&s)
+	Slot(Slots &s, unsigned n) : s_(&s), n_(n)
 	{
-		s.take();
+		s.take(n);
 	}
 	~Slot()
 	{
-		s_->give();
+		s_->give(n_);
 	}
 	Slot(const Slot &) = delete;
 	Slot &operator=(const Slot &) = delete;
 
 private:
 	Slots *s_;
+	unsigned n_;
 };
 
 /* The CPUs this process may run on. */
@@ -218,7 +224,10 @@ CaseResult run_case(const Case &c, const fs::path &com, const fs::path &dir, con
 		bool emulator_failed = false;
 		std::chrono::steady_clock::time_point t;
 		{
-			Slot slot(slots); /* given back even if the run throws */
+			/* given back even if the run throws; a fast counter 0 leaves
+			 * the wait no slack for a host that shares its CPUs with
+			 * another emulator, so that case runs alone */
+			Slot slot(slots, c.qemu.counter0_count ? slots.all() : 1);
 			/* a case's time is its runs', not its wait for a slot */
 			t = std::chrono::steady_clock::now();
 			if (attempts.empty() && options.progress)
@@ -230,7 +239,8 @@ CaseResult run_case(const Case &c, const fs::path &com, const fs::path &dir, con
 			else
 				r = qemu_attempt(c, com, dir, options, emulator_failed);
 		}
-		Verdict v = attempt_verdict(r, emulator_failed, c.qemu.counter0_count == 0);
+		/* the judge times the wait by counter 0's counts with the reload the case set */
+		Verdict v = attempt_verdict(r, emulator_failed);
 		std::string reason =
 		    (int)attempts.size() < most_reruns ? rerun_reason(r, v, emulator_failed) : "";
 		attempts.push_back({since(t), verdict_name(v), reason});

@@ -37,6 +37,16 @@ const Stall stalls[] = {
       {"counter0_longest_gap_ms", 0.1, "ms"}},
      true},
     {"a wait not timed on counter 0", {{"wait_ms_trace_clock", 4000, "ms"}}, true},
+    {"right by its counts, late by the clock alone",
+     {{"wait_ms_counter0", 4000.2, "ms"},
+      {"wait_ms_trace_clock", 4001.1, "ms"},
+      {"counter0_longest_gap_ms", 0.1, "ms"}},
+     true},
+    {"late by its own counts as by the clock",
+     {{"wait_ms_counter0", 4003.0, "ms"},
+      {"wait_ms_trace_clock", 4003.1, "ms"},
+      {"counter0_longest_gap_ms", 0.1, "ms"}},
+     false},
 };
 
 TEST(HostStalledOnAFastCounter0, ItsPollsShowASteadyRun)
