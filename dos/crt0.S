@@ -4,6 +4,8 @@
  * clear, .bss zeroed and the direction flag clear. C functions take
  * their first arguments in EAX, EDX, ECX (-mregparm=3).
  */
+#include "../hw/pit.h"
+
 	.code16gcc
 	.section .init, "ax"
 	.globl	_start
@@ -27,30 +29,20 @@ _start:
 	call	_ZN3dos5int21ERNS_4RegsE	/* dos::int21(that Regs) */
 
 /*
- * INT 23h, Ctrl-C: DOS is about to end the program. Switch the speaker
- * off, then go on to the handler that was there before, which ends it,
- * with the flags, the registers (all 32 bits) and the stack as DOS gave
- * them.
+ * INT 23h, Ctrl-C: DOS is about to end the program, whose own switch-off
+ * never comes. Switch the speaker off here, then go on to the handler that
+ * was there before, which ends it, with the flags, the registers and the
+ * stack as DOS gave them. (The host build runs rt::on_break instead.)
  */
 	.globl	int23
 int23:
-	pushl	%esp
-	pushfl
-	pushal
-	pushw	%ds
-	pushw	%es
-	pushw	%cs
-	popw	%ds
-	pushw	%cs
-	popw	%es
-	movzwl	%sp, %esp
-	cld
-	call	_ZN2rt8on_breakEv	/* rt::on_break() */
-	popw	%es
-	popw	%ds
-	popal
-	popfl
-	popl	%esp
+	pushfw
+	pushw	%ax
+	inb	$PORT_PS2_CTRLB, %al
+	andb	$~(PORTB_GATE2 | PORTB_SPEAKER), %al
+	outb	%al, $PORT_PS2_CTRLB
+	popw	%ax
+	popfw
 	ljmp	*%cs:old23
 
 	.bss
