@@ -18,15 +18,9 @@ _start:
 	xorb	%al, %al
 	rep stosb
 
-	call	_ZN2rt5startEv		/* rt::start() */
-	call	main
-	call	_ZN2rt6finishEi		/* rt::finish(main's result), in EAX */
-	movb	$0x4c, %ah		/* end with return code AL: */
-	pushw	%ax			/* a dos::Regs on the stack, AX first */
-	pushl	%eax
-	pushl	%eax
-	movw	%sp, %ax
-	call	_ZN3dos5int21ERNS_4RegsE	/* dos::int21(that Regs) */
+	call	_ZN2rt3runEv		/* rt::run(): the exit status in AL */
+	movb	$0x4c, %ah		/* end with return code AL */
+	int	$0x21
 
 /*
  * INT 23h, Ctrl-C: DOS is about to end the program, whose own switch-off

@@ -40,6 +40,8 @@ void delay(unsigned short ms);
 void start();
 /* After main: flush stdout; the exit status, 1 if any output was lost. */
 int finish(int status);
+/* The whole run on DOS: start, main, finish; the exit status. */
+int run();
 /* DOS is about to end the program on Ctrl-C: silence the speaker. */
 void on_break();
 
