@@ -40,7 +40,7 @@ namespace rt {
 
 namespace {
 
-unsigned char halve; /* 1 in mode 3, where the count falls by 2 each clock */
+unsigned short halve; /* 1 in mode 3, where the count falls by 2 each clock */
 
 long position()
 {
@@ -89,7 +89,8 @@ void delay(unsigned short ms)
 		if (!now)
 			/* an odd count's longer half is the latest to show 0:
 			 * polls held up over a half swap the halves' parity */
-			zeros = (top == PIT_TICK_COUNT / 2 - 1 ? zeros : 0) | 1 << (reloads & 1);
+			zeros = (top == PIT_TICK_COUNT / 2 - 1 ? zeros : 0) |
+				((reloads & 1) + 1); /* 1 << parity */
 		fell = last - now;
 		last = now;
 		if (fell >= 0) {
@@ -111,8 +112,6 @@ void delay(unsigned short ms)
 			if (part < same)
 				part = same;
 			period = halve ? half + part : part;
-			if (period > PIT_MAX_COUNT)
-				period = PIT_MAX_COUNT;
 			half = part;
 			fell += part;
 			if (!(++reloads & halve))
@@ -127,6 +126,8 @@ void delay(unsigned short ms)
 		/* a jump may be a fast tick: then no period until one is learnt */
 		if ((short)moved > 2 && reloads <= halve)
 			period = half = 0;
+		if (period > PIT_MAX_COUNT)
+			period = PIT_MAX_COUNT;
 
 		done = fine;
 		if (missed > 0)
