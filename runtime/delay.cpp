@@ -71,13 +71,14 @@ void delay(unsigned short ms)
 	/* bit n: position 0 seen in a half of parity n (mode 3: in both for
 	 * 65536 and 65535, in the longer one of any other odd count) */
 	unsigned char zeros = 0;
+	/* the reload period learnt, and its last half in mode 3; 65536 until
+	 * then (the half, whole again in mode 3) */
+	long half = PIT_TICK_COUNT >> halve, period = half << halve;
+	/* the last period the intervals told (in mode 3, of each half) */
+	long told[2] = {period, period}, same;
 	/* the last two intervals without a reload (the one, before there are
 	 * two; none before it) */
-	long newer = PIT_MAX_COUNT, older = 0;
-	/* the reload period learnt, and its last half in mode 3; 65536 until then */
-	long period = PIT_TICK_COUNT, half = PIT_TICK_COUNT >> halve;
-	/* the last period the intervals told (in mode 3, of each half) */
-	long told[2] = {PIT_MAX_COUNT, PIT_MAX_COUNT}, same;
+	long newer = period, older = 0;
 	unsigned short reloads = 0; /* reloads seen, halves in mode 3 */
 	unsigned short tick = dos::bios_ticks(), moved;
 	short missed = -1; /* ticks beyond the periods seen, less one */
