@@ -63,7 +63,8 @@
  */
 static inline long pit_position(unsigned short count, unsigned char mode3)
 {
-	return mode3 ? (long)(count >> 1) : count ? (long)count : PIT_MAX_COUNT;
+	/* 0 - 1 in 16 bits is 65535: one short of 65536 */
+	return mode3 ? (long)(count >> 1) : (long)(unsigned short)(count - 1) + 1;
 }
 
 /* Clocks between two reloads (a half period in mode 3) for a count; the
