@@ -89,8 +89,9 @@ void delay(unsigned short ms)
 			top = now;
 		if (!now)
 			/* an odd count's longer half is the latest to show 0:
-			 * polls held up over a half swap the halves' parity */
-			zeros = (top == PIT_TICK_COUNT / 2 - 1 ? zeros : 0) |
+			 * polls held up over a half swap the halves' parity
+			 * (top is at most 65536: its low 16 bits tell 32767) */
+			zeros = ((unsigned short)top == PIT_TICK_COUNT / 2 - 1 ? zeros : 0) |
 				((reloads & 1) + 1); /* 1 << parity */
 		fell = last - now;
 		last = now;
