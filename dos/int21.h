@@ -11,8 +11,9 @@
 namespace dos {
 
 struct Regs {
-	unsigned short ax, bx, cx, dx; /* in and out */
-	unsigned short es;	       /* out */
+	unsigned short ax, bx; /* in and out */
+	unsigned short es;     /* out; after BX, so that ES:BX is a far pointer */
+	unsigned short cx, dx; /* in and out */
 };
 
 /* What int21 hands DOS and gets back: one in static memory, which the

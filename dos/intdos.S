@@ -13,16 +13,16 @@ _ZN3dos5int21Ev:
 	pushw	%es
 	movw	_ZN3dos4regsE, %ax
 	movw	_ZN3dos4regsE+2, %bx
-	movw	_ZN3dos4regsE+4, %cx
-	movw	_ZN3dos4regsE+6, %dx
+	movw	_ZN3dos4regsE+6, %cx
+	movw	_ZN3dos4regsE+8, %dx
 	int	$0x21
 	popw	%di			/* no flag changes from here to sbb */
 	popw	%ds			/* DS first: regs is in it */
 	movw	%ax, _ZN3dos4regsE
 	movw	%bx, _ZN3dos4regsE+2
-	movw	%cx, _ZN3dos4regsE+4
-	movw	%dx, _ZN3dos4regsE+6
-	movw	%es, _ZN3dos4regsE+8
+	movw	%es, _ZN3dos4regsE+4
+	movw	%cx, _ZN3dos4regsE+6
+	movw	%dx, _ZN3dos4regsE+8
 	movw	%di, %es
 	popal
 	movzwl	%sp, %esp
