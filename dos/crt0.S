@@ -13,8 +13,7 @@ _start:
 	movzwl	%sp, %esp
 	cld
 	movw	$__bss_start, %di
-	movw	$_end, %cx
-	subw	%di, %cx
+	movw	$__bss_size, %cx
 	xorb	%al, %al
 	rep stosb
 
