@@ -13,7 +13,8 @@ namespace dos {
 struct Regs {
 	unsigned short ax, bx; /* in and out */
 	unsigned short es;     /* out; after BX, so that ES:BX is a far pointer */
-	unsigned short cx, dx; /* in and out */
+	unsigned short cx;     /* in */
+	unsigned short dx;     /* in and out */
 };
 
 /* What int21 hands DOS and gets back: one in static memory, which the
@@ -21,8 +22,9 @@ struct Regs {
 extern Regs regs;
 
 /* INT 21h with AX, BX, CX and DX from regs (DS is the program's); regs
- * gets AX, BX, CX, DX and ES as DOS left them. Nonzero (-1) if DOS set the
- * carry flag. A register the call does not read may be left unset. */
+ * gets AX, BX, DX and ES as DOS left them (CX keeps what was put in).
+ * Nonzero (-1) if DOS set the carry flag. A register the call does not
+ * read may be left unset. */
 int int21();
 
 } // namespace dos

@@ -1,5 +1,6 @@
 /*
  * int dos::int21(), on dos::regs: -1 if DOS set the carry flag, else 0.
+ * No call the DOS layer makes returns anything in CX: it is not kept.
  * The compiled code wants EBX, ESI, EDI and EBP kept whole, DS = ES = SS,
  * the upper half of ESP clear and the direction flag clear; DOS promises
  * none of it, so all of it is put back here.
@@ -21,7 +22,6 @@ _ZN3dos5int21Ev:
 	movw	%ax, _ZN3dos4regsE
 	movw	%bx, _ZN3dos4regsE+2
 	movw	%es, _ZN3dos4regsE+4
-	movw	%cx, _ZN3dos4regsE+6
 	movw	%dx, _ZN3dos4regsE+8
 	movw	%di, %es
 	popal
