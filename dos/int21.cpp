@@ -41,7 +41,7 @@ unsigned short devinfo(unsigned short handle)
 	r.ax = 0x4400;
 	r.bx = handle;
 
-	return int21() ? 0 : r.dx;
+	return ~int21() & r.dx; /* 0 on carry */
 }
 
 void hook_break()
