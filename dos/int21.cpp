@@ -62,9 +62,9 @@ unsigned short bios_ticks()
 	unsigned short t;
 
 	/* FS is ours: the compiled code never uses it */
-	asm volatile("movw %w1, %%fs\n\tmovw %%fs:%c2, %0"
+	asm volatile("pushw %1\n\tpopw %%fs\n\tmovw %%fs:%c2, %0"
 		     : "=r"(t)
-		     : "r"(BDA_SEG), "i"(BDA_TICKS));
+		     : "i"(BDA_SEG), "i"(BDA_TICKS));
 	return t;
 }
 
