@@ -42,7 +42,8 @@ void start();
 int finish(int status);
 /* The whole run on DOS: start, main, finish; the exit status. */
 int run();
-/* DOS is about to end the program on Ctrl-C: silence the speaker. */
+/* DOS is about to end the program on Ctrl-C: silence the speaker. The
+ * simulated PC calls it; on real DOS the INT 23h stub does the same itself. */
 void on_break();
 
 } // namespace rt
