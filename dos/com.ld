@@ -18,6 +18,7 @@ SECTIONS
 	.bss : { *(.bss .bss.*) *(COMMON) }
 	. = ALIGN(4);	/* the heap starts here */
 	_end = .;
+	__bss_size = _end - __bss_start;	/* what the entry zeroes */
 
 	.structors : {
 		KEEP(*(.preinit_array .init_array .init_array.* .ctors .ctors.*))

@@ -4,6 +4,8 @@
  * clear, .bss zeroed and the direction flag clear. C functions take
  * their first arguments in EAX, EDX, ECX (-mregparm=3).
  */
+#include "../hw/pit.h"
+
 	.code16gcc
 	.section .init, "ax"
 	.globl	_start
@@ -11,46 +13,29 @@ _start:
 	movzwl	%sp, %esp
 	cld
 	movw	$__bss_start, %di
-	movw	$_end, %cx
-	subw	%di, %cx
+	movw	$__bss_size, %cx
 	xorb	%al, %al
 	rep stosb
 
-	call	_ZN2rt5startEv		/* rt::start() */
-	call	main
-	call	_ZN2rt6finishEi		/* rt::finish(main's result), in EAX */
-	movb	$0x4c, %ah		/* end with return code AL: */
-	pushw	%ax			/* a dos::Regs on the stack, AX first */
-	pushl	%eax
-	pushl	%eax
-	movw	%sp, %ax
-	call	_ZN3dos5int21ERNS_4RegsE	/* dos::int21(that Regs) */
+	call	_ZN2rt3runEv		/* rt::run(): the exit status in AL */
+	movb	$0x4c, %ah		/* end with return code AL */
+	int	$0x21
 
 /*
- * INT 23h, Ctrl-C: DOS is about to end the program. Switch the speaker
- * off, then go on to the handler that was there before, which ends it,
- * with the flags, the registers (all 32 bits) and the stack as DOS gave
- * them.
+ * INT 23h, Ctrl-C: DOS is about to end the program, whose own switch-off
+ * never comes. Switch the speaker off here, then go on to the handler that
+ * was there before, which ends it, with the flags, the registers and the
+ * stack as DOS gave them. (The host build runs rt::on_break instead.)
  */
 	.globl	int23
 int23:
-	pushl	%esp
-	pushfl
-	pushal
-	pushw	%ds
-	pushw	%es
-	pushw	%cs
-	popw	%ds
-	pushw	%cs
-	popw	%es
-	movzwl	%sp, %esp
-	cld
-	call	_ZN2rt8on_breakEv	/* rt::on_break() */
-	popw	%es
-	popw	%ds
-	popal
-	popfl
-	popl	%esp
+	pushfw
+	pushw	%ax
+	inb	$PORT_PS2_CTRLB, %al
+	andb	$~(PORTB_GATE2 | PORTB_SPEAKER), %al
+	outb	%al, $PORT_PS2_CTRLB
+	popw	%ax
+	popfw
 	ljmp	*%cs:old23
 
 	.bss

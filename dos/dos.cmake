@@ -1,11 +1,13 @@
 # Flat real-mode .COM programs for a 386, built with the machine's g++.
 # Link-time optimisation lets the compiler fit the runtime to the one
 # program it serves. The passes switched off below only added code to
-# PITDEMO.COM at -Oz (54 bytes together, each one at least a byte);
+# PITDEMO.COM at -Oz (54 bytes together, each one at least a byte; the
+# last four 14 more, found by a greedy search over -fno- flags);
 # check them again with the size table when the code changes.
 set(DOS_CODEGEN -m16 -march=i386 -Oz -mregparm=3 -mpreferred-stack-boundary=2
     -fomit-frame-pointer -flto -fno-tree-vrp -fno-shrink-wrap -fno-tree-loop-im
-    -fno-tree-forwprop -fno-tree-phiprop -fno-tree-coalesce-vars)
+    -fno-tree-forwprop -fno-tree-phiprop -fno-tree-coalesce-vars -fno-tree-pta
+    -fno-guess-branch-probability -fno-cse-follow-jumps -fno-forward-propagate)
 set(DOS_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(DOS_FLAGS ${DOS_CODEGEN} -DREAL_MODE -fno-pic -fno-pie -fno-exceptions -fno-rtti
     -fno-asynchronous-unwind-tables -fno-stack-protector ${RUNTIME_FLAGS})

@@ -13,6 +13,8 @@ extern unsigned short old23[2]; /* where it goes on: offset, segment */
 
 namespace dos {
 
+Regs regs;
+
 namespace {
 
 /* What the stack may take below where start-up finds it. */
@@ -22,37 +24,37 @@ const unsigned kStackReserve = 1024;
 
 int write(unsigned short handle, const char *buf, unsigned short len)
 {
-	Regs r;
+	Regs &r = regs;
 
 	r.ax = 0x4000;
 	r.bx = handle;
 	r.cx = len;
 	r.dx = (unsigned short)(unsigned long)buf;
 
-	return int21(r) ? -1 : r.ax;
+	return int21() ? -1 : r.ax;
 }
 
 unsigned short devinfo(unsigned short handle)
 {
-	Regs r;
+	Regs &r = regs;
 
 	r.ax = 0x4400;
 	r.bx = handle;
 
-	return int21(r) ? 0 : r.dx;
+	return ~int21() & r.dx; /* 0 on carry */
 }
 
 void hook_break()
 {
-	Regs r;
+	Regs &r = regs;
 
 	r.ax = 0x3523;
-	int21(r);
+	int21();
 	old23[0] = r.bx;
 	old23[1] = r.es;
 	r.ax = 0x2523;
 	r.dx = (unsigned short)(unsigned long)int23;
-	int21(r);
+	int21();
 }
 
 unsigned short bios_ticks()
@@ -60,9 +62,9 @@ unsigned short bios_ticks()
 	unsigned short t;
 
 	/* FS is ours: the compiled code never uses it */
-	asm volatile("movw %w1, %%fs\n\tmovw %%fs:%c2, %0"
+	asm volatile("pushw %1\n\tpopw %%fs\n\tmovw %%fs:%c2, %0"
 		     : "=r"(t)
-		     : "r"(BDA_SEG), "i"(BDA_TICKS));
+		     : "i"(BDA_SEG), "i"(BDA_TICKS));
 	return t;
 }
 

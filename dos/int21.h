@@ -11,14 +11,21 @@
 namespace dos {
 
 struct Regs {
-	unsigned short ax, bx, cx, dx; /* in and out */
-	unsigned short es;	       /* out */
+	unsigned short ax, bx; /* in and out */
+	unsigned short es;     /* out; after BX, so that ES:BX is a far pointer */
+	unsigned short cx;     /* in */
+	unsigned short dx;     /* in and out */
 };
 
-/* INT 21h with AX, BX, CX and DX from r (DS is the program's); r gets AX,
- * BX, CX, DX and ES as DOS left them. True if DOS set the carry flag. A
- * register the call does not read may be left unset. */
-bool int21(Regs &r);
+/* What int21 hands DOS and gets back: one in static memory, which the
+ * callers fill with short stores and need no frame for. */
+extern Regs regs;
+
+/* INT 21h with AX, BX, CX and DX from regs (DS is the program's); regs
+ * gets AX, BX, DX and ES as DOS left them (CX keeps what was put in).
+ * Nonzero (-1) if DOS set the carry flag. A register the call does not
+ * read may be left unset. */
+int int21();
 
 } // namespace dos
 

@@ -1,35 +1,31 @@
 /*
- * bool dos::int21(Regs &r), r in EAX (-mregparm=3). The compiled code
- * wants EBX, ESI, EDI and EBP kept whole, DS = ES = SS, the upper half of
- * ESP clear and the direction flag clear; DOS promises none of it, so
- * all of it is put back here.
+ * int dos::int21(), on dos::regs: -1 if DOS set the carry flag, else 0.
+ * No call the DOS layer makes returns anything in CX: it is not kept.
+ * The compiled code wants EBX, ESI, EDI and EBP kept whole, DS = ES = SS,
+ * the upper half of ESP clear and the direction flag clear; DOS promises
+ * none of it, so all of it is put back here.
  */
 	.code16gcc
 	.text
-	.globl	_ZN3dos5int21ERNS_4RegsE
-_ZN3dos5int21ERNS_4RegsE:
+	.globl	_ZN3dos5int21Ev
+_ZN3dos5int21Ev:
 	pushal
 	pushw	%ds
 	pushw	%es
-	pushw	%ax			/* r */
-	movw	%ax, %si
-	movw	(%si), %ax
-	movw	2(%si), %bx
-	movw	4(%si), %cx
-	movw	6(%si), %dx
+	movw	_ZN3dos4regsE, %ax
+	movw	_ZN3dos4regsE+2, %bx
+	movw	_ZN3dos4regsE+6, %cx
+	movw	_ZN3dos4regsE+8, %dx
 	int	$0x21
-	movw	%es, %di		/* no flag changes from here to setc */
-	popw	%si
-	popw	%es
-	popw	%ds
-	movw	%ax, (%si)
-	movw	%bx, 2(%si)
-	movw	%cx, 4(%si)
-	movw	%dx, 6(%si)
-	movw	%di, 8(%si)
+	popw	%di			/* no flag changes from here to sbb */
+	popw	%ds			/* DS first: regs is in it */
+	movw	%ax, _ZN3dos4regsE
+	movw	%bx, _ZN3dos4regsE+2
+	movw	%es, _ZN3dos4regsE+4
+	movw	%dx, _ZN3dos4regsE+8
+	movw	%di, %es
 	popal
 	movzwl	%sp, %esp
 	cld
-	setc	%al
-	movzbl	%al, %eax
+	sbbl	%eax, %eax
 	ret

@@ -2,7 +2,8 @@
  * PC/AT timer hardware, named once for the runtime, the simulated PC and
  * the verifier: the 8254 at ports 0x40-0x43, port B at 0x61 (which gates
  * counter 2 and connects it to the speaker), and the BIOS's tick count.
- * Plain C++ that builds for real mode and for the host.
+ * Plain C++ that builds for real mode and for the host; the names alone
+ * also serve assembly.
  */
 #ifndef HW_PIT_H
 #define HW_PIT_H
@@ -52,6 +53,7 @@
 #define BDA_TICKS 0x006C
 #define PIT_TICK_COUNT 65536L /* the BIOS's count for counter 0: 18.2 Hz */
 
+#ifndef __ASSEMBLER__
 /*
  * Counter 0 as a clock. A latched count, as a position in clocks before the
  * counter's next reload. In mode 2 the count 0 stands for 65536. In mode 3,
@@ -61,7 +63,8 @@
  */
 static inline long pit_position(unsigned short count, unsigned char mode3)
 {
-	return mode3 ? (long)(count >> 1) : count ? (long)count : PIT_MAX_COUNT;
+	/* 0 - 1 in 16 bits is 65535: one short of 65536 */
+	return mode3 ? (long)(count >> 1) : (long)(unsigned short)(count - 1) + 1;
 }
 
 /* Clocks between two reloads (a half period in mode 3) for a count; the
@@ -80,5 +83,6 @@ static inline long pit_elapsed(long last, long now, long period)
 
 	return fell < 0 ? fell + period : fell;
 }
+#endif
 
 #endif

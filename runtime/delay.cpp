@@ -41,7 +41,7 @@ namespace rt {
 
 namespace {
 
-unsigned char halve; /* 1 in mode 3, where the count falls by 2 each clock */
+unsigned short halve; /* 1 in mode 3, where the count falls by 2 each clock */
 
 long position()
 {
@@ -72,12 +72,12 @@ void delay(unsigned short ms)
 	/* bit n: position 0 seen in a half of parity n (mode 3: in both for
 	 * 65536 and 65535, in the longer one of any other odd count) */
 	unsigned char zeros = 0;
+	/* the reload period learnt, and its last half in mode 3; 65536 until
+	 * then (the half, whole again in mode 3) */
+	long half = PIT_TICK_COUNT >> halve, period = half << halve, same;
 	/* the last two intervals without a reload (the one, before there are
 	 * two; none before it) */
-	long newer = PIT_MAX_COUNT, older = 0;
-	/* the reload period learnt, and its last half in mode 3; 65536 until then */
-	long period = PIT_TICK_COUNT, half = PIT_TICK_COUNT >> halve;
-	long same;
+	long newer = period, older = 0;
 	unsigned short reloads = 0; /* reloads seen, halves in mode 3 */
 	unsigned short tick = dos::bios_ticks(), moved;
 	short missed = -1; /* ticks beyond the periods seen, less one */
@@ -88,8 +88,10 @@ void delay(unsigned short ms)
 			top = now;
 		if (!now)
 			/* an odd count's longer half is the latest to show 0:
-			 * polls held up over a half swap the halves' parity */
-			zeros = (top == PIT_TICK_COUNT / 2 - 1 ? zeros : 0) | 1 << (reloads & 1);
+			 * polls held up over a half swap the halves' parity
+			 * (top is at most 65536: its low 16 bits tell 32767) */
+			zeros = ((unsigned short)top == PIT_TICK_COUNT / 2 - 1 ? zeros : 0) |
+				((reloads & 1) + 1); /* 1 << parity */
 		fell = last - now;
 		last = now;
 		if (fell >= 0) {
@@ -103,9 +105,14 @@ void delay(unsigned short ms)
 			same = top + (zeros >> (reloads & 1) & 1);
 			if (part < same)
 				part = same;
+			/* within 64 clocks of the BIOS's 65536 it is taken as
+			 * that: the IRQ 0 handler at each reload hides the top
+			 * counts (by tens of clocks on a busy emulator), and 64
+			 * clocks at each of 73 reloads in 4 s is under 4 ms for
+			 * a count really that near; nor is a period ever more */
+			if (part > (PIT_MAX_COUNT - 64) >> halve)
+				part = PIT_MAX_COUNT >> halve;
 			period = halve ? half + part : part;
-			if (period > PIT_MAX_COUNT)
-				period = PIT_MAX_COUNT;
 			half = part;
 			fell += part;
 			if (!(++reloads & halve))

@@ -31,7 +31,9 @@ void init_heap()
 {
 	top = dos::heap_base();
 	limit = dos::heap_limit();
-	freed = 0;
+#ifndef REAL_MODE
+	freed = 0; /* on DOS the entry has zeroed it */
+#endif
 }
 
 void *calloc(size_t n, size_t size)

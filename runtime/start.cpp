@@ -21,6 +21,17 @@ int finish(int status)
 	return lost_output() ? 1 : status;
 }
 
+#ifdef REAL_MODE
+/* The program's main, by its link name: run is all that calls it. */
+int program_main() asm("main");
+
+int run()
+{
+	start();
+	return finish(program_main());
+}
+#endif
+
 void on_break()
 {
 	/* the program's own switch-off never comes: do it here */

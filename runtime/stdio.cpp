@@ -35,8 +35,11 @@ void emit(char c)
 
 void init_stdout()
 {
+#ifndef REAL_MODE
+	/* on DOS the entry has zeroed them; simulated PCs run one after another */
 	len = 0;
 	losses = 0;
+#endif
 	unbuffered = dos::devinfo(1) & 0x80;
 }
 

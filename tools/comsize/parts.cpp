@@ -17,7 +17,9 @@ const std::vector<Rule> &pitdemo_rules()
 	    {"runtime/start.cpp", "", "entry"},
 	    {"dos/int21.cpp", "dos::heap_base", "heap"},
 	    {"dos/int21.cpp", "dos::heap_limit", "heap"},
+	    {"dos/int21.cpp", "dos::bios_ticks", "wait"},
 	    {"dos/int21.cpp", "", "stdout"},
+	    {"dos/intdos.S", "", "stdout"}, /* the INT 21h routine: mostly stdout's */
 	    {"runtime/rt.h", "rt::printf", "printf"},
 	    {"runtime/stdio.cpp", "rt::printf", "printf"},
 	    {"runtime/stdio.cpp", "rt::print_strings", "printf"},
