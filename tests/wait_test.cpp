@@ -90,6 +90,11 @@ std::vector<Row> rows()
 			v.push_back({"Count" + std::to_string(n) + mode(m3) + "HandlerAndJitter",
 				     m3, n, Tick::EveryIrq, 0, -1, 0,
 				     n == 65536 ? Bound::Near1ms : Bound::Near4ms, 24, 5});
+	/* the BIOS's 65536 under a slower handler and polls that jitter more,
+	 * which hide the top counts after a reload */
+	for (bool m3 : {false, true})
+		v.push_back({"Count65536" + mode(m3) + "SlowHandler", m3, 65536, Tick::EveryIrq, 0,
+			     -1, 0, Bound::Near1ms, 30, 60});
 	/* and held up for a few of a fast counter's periods */
 	for (double st : {6.3, 9.3})
 		for (uint32_t n : {1193u, 1704u, 59659u})
