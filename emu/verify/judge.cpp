@@ -104,19 +104,10 @@ CaseResult judge_program(const emu::QemuCase &c, const emu::ProgramTrace &tr,
 /* The speaker's recording: one tone of 850.45 Hz, as long as the speaker was on. */
 void judge_sound(const emu::Sound &sound, double trace_ms, CaseResult &r)
 {
-	if (!sound.read) {
-		r.faults.push_back({"tone", "no sound was recorded: " + sound.error});
+	const emu::Tone *one = the_tone(sound, r);
+	if (!one)
 		return;
-	}
-	if (sound.tones.size() != 1) {
-		r.faults.push_back({"tone", "the speaker played " +
-						std::to_string(sound.tones.size()) +
-						" tones, not one"});
-		return;
-	}
-	const emu::Tone &t = sound.tones[0];
-	r.figures.push_back({"tone_hz", t.hz, "Hz"});
-	r.figures.push_back({"tone_ms", t.ms, "ms"});
+	const emu::Tone &t = *one;
 	if (std::fabs(t.hz - tone_hz) > 1.5)
 		r.faults.push_back({"tone_frequency", "the tone measured " + fixed(t.hz, 2) +
 							  " Hz, not 850.45 Hz within 1.5 Hz"});
@@ -128,6 +119,23 @@ void judge_sound(const emu::Sound &sound, double trace_ms, CaseResult &r)
 }
 
 } // namespace
+
+const emu::Tone *the_tone(const emu::Sound &sound, CaseResult &r)
+{
+	if (!sound.read) {
+		r.faults.push_back({"tone", "no sound was recorded: " + sound.error});
+		return nullptr;
+	}
+	if (sound.tones.size() != 1) {
+		r.faults.push_back({"tone", "the speaker played " +
+						std::to_string(sound.tones.size()) +
+						" tones, not one"});
+		return nullptr;
+	}
+	r.figures.push_back({"tone_hz", sound.tones[0].hz, "Hz"});
+	r.figures.push_back({"tone_ms", sound.tones[0].ms, "ms"});
+	return &sound.tones[0];
+}
 
 std::vector<std::string> split_lines(const std::string &out)
 {

@@ -66,9 +66,9 @@ struct CaseResult {
 	bool ran = false;
 	double seconds = 0;
 	int exit_status = -1;
-	std::vector<std::string> lines;	   /* the output, in UTF-8 */
-	std::string output;		   /* its bytes */
-	std::vector<Event> events; /* port accesses but the wait's polls, DOS calls, marks */
+	std::vector<std::string> lines; /* the output, in UTF-8 */
+	std::string output;		/* its bytes */
+	std::vector<Event> events;	/* port accesses but the wait's polls, DOS calls, marks */
 	Polls polls;
 	Marks marks;
 	std::string dir; /* where the case's files are */
@@ -99,6 +99,10 @@ std::string fixed(double v, int decimals);
 /* One run from its trace alone (port accesses with times, DOS calls and
  * what they wrote), in the setting of `c`: what a simulated PC also gives.
  * The emulator, time and sound are the caller's to fill and judge. */
+/* The one tone of a recording, its frequency and length added as figures;
+ * nullptr, with the fault, when there is no recording or not one tone. */
+const emu::Tone *the_tone(const emu::Sound &sound, CaseResult &r);
+
 CaseResult judge_trace(const emu::QemuCase &c, const emu::ProgramTrace &trace);
 /* A run on QEMU: its trace, and QEMU's status, debug console and sound. */
 CaseResult judge_qemu(const emu::QemuCase &c, const emu::QemuRun &run, const emu::Sound &sound);

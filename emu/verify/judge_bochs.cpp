@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hw/pit.h"
 #include "judge_bochs.h"
 
 namespace verify {
@@ -9,7 +10,7 @@ namespace verify {
 namespace {
 
 const double sample_rate = 44100;
-const double tone_hz = 1193182.0 / 1403;
+const double tone_hz = (double)PIT_HZ / 1403;
 const double hz_tolerance = 1.5;
 /* The tone: the report (a few ms at most) and the 4000 ms wait. Bochs's
  * clock follows the host's, which a busy host makes slip. */
@@ -61,23 +62,15 @@ CaseResult judge_bochs(const emu::BochsRun &run, const emu::Sound &sound)
 		fault("counter0_status", "counter 0's status " + hex((unsigned)r.status[0]) +
 					     " is not the BIOS's clock (low then high byte, "
 					     "mode 2 or 3)");
-	if (!sound.read) {
-		fault("tone", "no sound was recorded: " + sound.error);
-	} else if (sound.tones.size() != 1) {
-		fault("tone", "the speaker played " + std::to_string(sound.tones.size()) +
-				  " tones, not one");
-	} else {
-		const emu::Tone &t = sound.tones[0];
-		r.figures.push_back({"tone_hz", t.hz, "Hz"});
-		r.figures.push_back({"tone_ms", t.ms, "ms"});
-		if (!bochs_tone_plausible(t.hz))
+	if (const emu::Tone *t = the_tone(sound, r)) {
+		if (!bochs_tone_plausible(t->hz))
 			fault(
 			    "tone_frequency",
-			    "the tone measured " + fixed(t.hz, 2) +
+			    "the tone measured " + fixed(t->hz, 2) +
 				" Hz, not 850.45 Hz as Bochs plays it (882.0 or 848.1 Hz within " +
 				fixed(hz_tolerance, 1) + " Hz)");
-		if (t.ms < tone_ms_least || t.ms > tone_ms_most)
-			fault("tone_length", "the tone lasted " + fixed(t.ms, 1) + " ms, not " +
+		if (t->ms < tone_ms_least || t->ms > tone_ms_most)
+			fault("tone_length", "the tone lasted " + fixed(t->ms, 1) + " ms, not " +
 						 fixed(tone_ms_least, 0) + " to " +
 						 fixed(tone_ms_most, 0) + " ms");
 	}
