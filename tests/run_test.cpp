@@ -65,11 +65,6 @@ std::vector<Io> fold_wait(const std::vector<Io> &io, int &polls)
 	return v;
 }
 
-double ms(uint64_t clocks)
-{
-	return clocks * 1000.0 / sim::kClockHz;
-}
-
 /* Index in the trace of the write of port B that switches the speaker off. */
 size_t speaker_off(const sim::Pc &pc)
 {
@@ -229,8 +224,10 @@ TEST(Report, EachConsoleLineGoesOutBeforeTheNextReadBack)
 			commands.push_back(i);
 	ASSERT_EQ(commands.size(), 3u);
 	ASSERT_EQ(pc.writes().size(), 3u);
-	size_t on = 6, off = speaker_off(pc);
-	ASSERT_TRUE(t[on].out && t[on].port == 0x61);
+	size_t on = 0, off = speaker_off(pc);
+	while (on < t.size() && !(t[on].out && t[on].port == 0x61))
+		on++; /* the speaker switched on */
+	ASSERT_LT(on, off);
 	for (size_t k = 0; k < 3; k++) {
 		size_t at = pc.writes()[k].accesses_before;
 		EXPECT_EQ(at, commands[k] + 2) << "line " << k << " right after its own read";
@@ -280,17 +277,17 @@ TEST(Wait, FourThousandMillisecondsOnCounter0InEitherMode)
 		c.bios = bios;
 		c.console = false;
 		sim::Pc pc(c);
-		pc.run();
+		sim::Outcome o = pc.run();
 
-		const auto &t = pc.trace();
-		size_t off = speaker_off(pc);
-		size_t first = 13; /* the wait's first latch, after the report */
-		ASSERT_TRUE(t[first].out && t[first].port == 0x43 && t[first].value == 0x00);
-		double waited = ms(t[off].time - t[first].time);
-		EXPECT_NEAR(waited, 4000.0, 1.0)
-		    << (bios == sim::Config::Bios::Ibm ? "mode 3" : "mode 2");
-		std::printf("wait, counter 0 in mode %d: %.4f ms\n",
-			    bios == sim::Config::Bios::Ibm ? 3 : 2, waited);
+		/* timed as the verifier times it: from the report's last read to
+		 * the switch-off, and by counter 0's counts */
+		verify::CaseResult r = verify::judge_trace(qemu_case(c), program_trace(pc, o));
+		const char *mode = bios == sim::Config::Bios::Ibm ? "mode 3" : "mode 2";
+		EXPECT_FALSE(r.has("wait")) << mode << "\n" << faults_of(r);
+		const verify::Figure *clock = r.figure("wait_ms_trace_clock");
+		ASSERT_NE(clock, nullptr) << mode;
+		EXPECT_NEAR(clock->value, 4000.0, 1.0) << mode;
+		std::printf("wait, counter 0 in %s: %.3f ms\n", mode, clock->value);
 	}
 }
 
@@ -331,7 +328,11 @@ TEST(Faults, LostOutputEndsWithStatus1AndTheSpeakerOff)
 		EXPECT_EQ(o.exit_status, 1) << k.what;
 		EXPECT_FALSE(pc.speaker_sounding()) << k.what;
 		EXPECT_EQ(pc.trace()[speaker_off(pc)].value & 0x03, 0) << k.what;
-		EXPECT_GE(ms(pc.trace().back().time - pc.trace()[13].time), 3999.0) << k.what;
+		/* the run went on as usual: the wait, as the verifier's judge times it */
+		verify::CaseResult r = verify::judge_trace(qemu_case(c), program_trace(pc, o));
+		const verify::Figure *wait = r.figure("wait_ms_trace_clock");
+		ASSERT_NE(wait, nullptr) << k.what << "\n" << faults_of(r);
+		EXPECT_NEAR(wait->value, 4000.0, 1.0) << k.what;
 	}
 }
 
@@ -397,14 +398,6 @@ sim::Config judged_config(sim::Config::Bios bios, bool console, uint32_t count, 
 	c.counter0_count = count;
 	c.portb = portb;
 	return c;
-}
-
-std::string faults_of(const verify::CaseResult &r)
-{
-	std::string s;
-	for (const verify::Fault &f : r.faults)
-		s += f.code + ": " + f.text + "\n";
-	return s;
 }
 
 class Judged : public testing::TestWithParam<JudgedCase>

@@ -43,4 +43,13 @@ inline emu::QemuCase qemu_case(const sim::Config &c)
 	return q;
 }
 
+/* The judge's faults, a line each, for a failing test's message. */
+inline std::string faults_of(const verify::CaseResult &r)
+{
+	std::string s;
+	for (const verify::Fault &f : r.faults)
+		s += f.code + ": " + f.text + "\n";
+	return s;
+}
+
 #endif
