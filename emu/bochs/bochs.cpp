@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "bochs.h"
+#include "com_file.h"
 #include "process.h"
 #include "qemu.h"
 
@@ -16,7 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const size_t floppy_bytes = 1474560;
-const size_t max_com = 0xff00;
 
 /* Bochs's settings; every file relative to the run's folder, where it runs. */
 const char bochsrc[] = "megs: 16\n"
@@ -101,11 +101,9 @@ BochsRun run_bochs(const fs::path &com, const BochsOptions &options)
 	BochsRun run;
 	std::error_code ec;
 
-	std::string bytes = slurp(com);
-	if (!fs::is_regular_file(com, ec) || bytes.empty() || bytes.size() > max_com) {
-		run.error = com.string() + ": no .COM program (1 to 65280 bytes)";
+	std::string bytes;
+	if (!read_com(com, bytes, run.error))
 		return run;
-	}
 	std::vector<uint8_t> img = make_floppy(std::vector<uint8_t>(bytes.begin(), bytes.end()));
 	std::vector<uint32_t> halts = halt_loops();
 	std::string cmds;

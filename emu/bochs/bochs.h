@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "com_file.h"
+
 namespace emu {
 
 struct BochsOptions {
 	std::filesystem::path workdir; /* must exist; the run's files go here */
-	int timeout_seconds = 40;
+	int timeout_seconds = default_timeout_seconds;
 };
 
 struct BochsRun {

@@ -1,72 +1,71 @@
 /*
- * bochs-run [--workdir DIR] PROGRAM.COM: runs a DOS program once on
- * Bochs's PC with our DOS stand-in, headless. Prints what it wrote (as
- * UTF-8), its exit status, the tone the speaker played and where the
- * recording is.
+ * bochs-run: runs a DOS program once on Bochs's PC with our DOS stand-in,
+ * headless. Prints what it wrote (as UTF-8), its exit status, the tone the
+ * speaker played and where the recording is kept.
  */
 #include <cstdio>
-#include <cstring>
 
 #include "bochs.h"
+#include "command_line.h"
 #include "cp866.h"
+#include "interrupt.h"
 #include "process.h"
 #include "wav.h"
 
-namespace fs = std::filesystem;
+namespace {
 
-int main(int argc, char **argv)
+int run(int argc, char **argv)
 {
 	emu::BochsOptions options;
-	const char *com = nullptr;
-	bool usage = false, help = false;
+	std::string com;
 
-	for (int i = 1; i < argc; i++) {
-		if (!std::strcmp(argv[i], "--help"))
-			help = true;
-		else if (!std::strcmp(argv[i], "--workdir") && i + 1 < argc)
-			options.workdir = argv[++i];
-		else if (argv[i][0] != '-' && !com)
-			com = argv[i];
-		else
-			usage = true;
-	}
-	if (help || !com || usage) {
-		std::fprintf(help ? stdout : stderr,
-			     "usage: bochs-run [--workdir DIR] PROGRAM.COM\n"
-			     "Runs the program on Bochs's PC with the DOS stand-in (a floppy),\n"
-			     "standard output on the console. The run's files (the speaker's\n"
-			     "WAV among them) stay in DIR; without it, in a temporary folder\n"
-			     "removed at the end. Exit status: the program's, 2 if it could\n"
-			     "not be run.\n");
-		return help ? 0 : 2;
-	}
-	fs::path tmp;
+	CLI::App app("Runs a DOS .COM program once on Bochs's PC (its own CPU, 8254, speaker and "
+		     "BIOS) with our DOS stand-in booted from a floppy, standard output on the "
+		     "console. Prints what the program wrote (in UTF-8), its exit status and the "
+		     "tone the speaker played, from Bochs's WAV recording.",
+		     "bochs-run");
+	emu::add_program_and_timeout(app, com, options.timeout_seconds, "Bochs");
+	app.add_option("--workdir", options.workdir,
+		       "keep the run's files here (an existing folder): floppy.img, bochsrc, "
+		       "bochs.log, speaker.wav; by default nothing is kept");
+	app.footer("Exit status: the program's own (0 to 255); 2 when it could not be run (no "
+		   "such file, not a regular file, empty or over 65280 bytes, Bochs missing or "
+		   "failing, no network namespace for it, the time limit, Ctrl-C), with the "
+		   "reason.");
+	if (int status = emu::parse_command_line(app, argc, argv); status >= 0)
+		return status;
+
+	emu::catch_interrupts();
+	/* the recording is measured here even when it is not kept */
+	emu::TempDir scratch;
 	std::string error;
 	if (options.workdir.empty()) {
-		if (!emu::make_temp_dir("bochs-run", tmp, error)) {
+		if (!scratch.make("bochs-run", error)) {
 			std::fprintf(stderr, "bochs-run: %s\n", error.c_str());
 			return 2;
 		}
-		options.workdir = tmp;
+		options.workdir = scratch.path();
 	}
-	std::fprintf(stderr, "running %s on Bochs (about 8 s)...\n", com);
+	std::fprintf(stderr, "running %s on Bochs (about 8 s)...\n", com.c_str());
 	emu::BochsRun run = emu::run_bochs(com, options);
-	std::fputs(emu::cp866_to_utf8(run.console).c_str(), stdout);
-	int status = 2;
-	if (!run.ran) {
-		std::fprintf(stderr, "bochs-run: %s\n", run.error.c_str());
-	} else {
-		emu::Sound s = emu::read_wav(run.wav);
-		std::printf("exit status %d, %.1f s\n", run.exit_status, run.seconds);
-		for (const emu::Tone &t : s.tones)
-			std::printf("tone %.2f Hz for %.1f ms from %.1f ms\n", t.hz, t.ms,
-				    t.start_ms);
-		if (tmp.empty())
-			std::printf("recording: %s\n", run.wav.c_str());
-		status = run.exit_status;
+	if (!run.ran || emu::interrupted()) {
+		std::fprintf(stderr, "bochs-run: %s\n",
+			     run.ran ? "interrupted" : run.error.c_str());
+		return 2;
 	}
-	std::error_code ec;
-	if (!tmp.empty())
-		fs::remove_all(tmp, ec);
-	return status;
+	std::fputs(emu::cp866_to_utf8(run.console).c_str(), stdout);
+	std::printf("exit status %d, %.1f s\n", run.exit_status, run.seconds);
+	emu::Sound s = emu::read_wav(run.wav);
+	for (const emu::Tone &t : s.tones)
+		std::printf("tone %.2f Hz for %.1f ms from %.1f ms\n", t.hz, t.ms, t.start_ms);
+	if (scratch.path().empty())
+		std::printf("recording: %s\n", run.wav.c_str());
+	return run.exit_status;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	return emu::guarded_main("bochs-run", argc, argv, run);
 }

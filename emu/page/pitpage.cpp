@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "command_line.h"
 #include "page.h"
 
 namespace fs = std::filesystem;
@@ -25,11 +26,8 @@ int run(int argc, char **argv)
 	app.add_option("-o,--output", out,
 		       "the page to write (default: the record's \"page\", else index.html "
 		       "in the record's \"workdir\", else beside the record)");
-	try {
-		app.parse(argc, argv);
-	} catch (const CLI::ParseError &e) {
-		return app.exit(e) == 0 ? 0 : 2;
-	}
+	if (int status = emu::parse_command_line(app, argc, argv); status >= 0)
+		return status;
 
 	nlohmann::json record;
 	std::ifstream in(record_path);
@@ -67,10 +65,5 @@ int run(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-	try {
-		return run(argc, argv);
-	} catch (const std::exception &e) {
-		std::cerr << "pitpage: " << e.what() << "\n";
-		return 2;
-	}
+	return emu::guarded_main("pitpage", argc, argv, run);
 }
