@@ -40,7 +40,7 @@ void delay(unsigned short ms);
 void start();
 /* After main: flush stdout; the exit status, 1 if any output was lost. */
 int finish(int status);
-/* The whole run on DOS: start, main, finish; the exit status. */
+/* The whole run: start, main, finish; the exit status. */
 int run();
 /* DOS is about to end the program on Ctrl-C: silence the speaker. The
  * simulated PC calls it; on real DOS the INT 23h stub does the same itself. */

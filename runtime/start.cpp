@@ -5,6 +5,12 @@
 #include "internal.h"
 #include "rt.h"
 
+#ifndef REAL_MODE
+/* The host build, whose tests have a main of their own, compiles the
+ * program's main under this name. */
+int pitdemo_main();
+#endif
+
 namespace rt {
 
 void start()
@@ -21,16 +27,21 @@ int finish(int status)
 	return lost_output() ? 1 : status;
 }
 
-#ifdef REAL_MODE
 /* The program's main, by its link name: run is all that calls it. */
+#ifdef REAL_MODE
 int program_main() asm("main");
+#else
+static int program_main()
+{
+	return pitdemo_main();
+}
+#endif
 
 int run()
 {
 	start();
 	return finish(program_main());
 }
-#endif
 
 void on_break()
 {

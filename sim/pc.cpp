@@ -2,48 +2,11 @@
 
 #include <algorithm>
 
-#include "../runtime/rt.h"
-
-int pitdemo_main(); /* the program's main, renamed for the host */
-
 namespace sim {
 
-namespace {
-
-Pc *bound;
-
-/* Ties the bottom layer to one PC for as long as it lives. */
-class Binding
-{
-public:
-	explicit Binding(Pc *pc) : previous_(bound)
-	{
-		bound = pc;
-	}
-	~Binding()
-	{
-		bound = previous_;
-	}
-	Binding(const Binding &) = delete;
-	Binding &operator=(const Binding &) = delete;
-
-private:
-	Pc *previous_;
-};
-
-/* DOS ends the program on Ctrl-C: unwinds out of it to Pc::run. */
-struct EndedByCtrlC {
-};
-
-} // namespace
-
-Pc *current()
-{
-	return bound;
-}
-
 Pc::Pc(const Config &config)
-    : config_(config), portb_(config.portb & 0x0F), ticks_(config.ticks), room_(config.device_room)
+    : config_(config), pit_(config.odd_square), portb_(config.portb & 0x0F), ticks_(config.ticks),
+      room_(config.device_room)
 {
 	const bool ibm = config.bios == Config::Bios::Ibm;
 	const uint32_t n = config.counter0_count;
@@ -62,35 +25,20 @@ Pc::Pc(const Config &config)
 		pit_.write(PORT_PIT_COUNTER1, 18);
 	}
 	irqs_ = pit_.rises(0);
-	/* Boot took a while: the counters are well under way. */
-	advance(123457);
+	/* Boot took a while: the counters are under way. The first pulse
+	 * loads counter 0's count, its period's start. */
+	if (config.counter0_phase < 0) {
+		advance(123457);
+	} else {
+		if ((uint64_t)config.counter0_phase >= n)
+			throw ModelError("counter 0's phase " +
+					 std::to_string(config.counter0_phase) + " is not 0.." +
+					 std::to_string(n - 1));
+		advance(1 + (uint64_t)config.counter0_phase);
+	}
 }
 
 Pc::~Pc() = default;
-
-Outcome Pc::run()
-{
-	Binding binding(this);
-	Outcome outcome;
-
-	try {
-		rt::start();
-		int status = pitdemo_main();
-		status = rt::finish(status);
-		dos_call(false); /* INT 21h AH=4Ch */
-		outcome.exit_status = status;
-	} catch (const EndedByCtrlC &) {
-		outcome.ended_by_ctrl_c = true;
-	}
-	return outcome;
-}
-
-void Pc::call(const std::function<void()> &fn)
-{
-	Binding binding(this);
-
-	fn();
-}
 
 void Pc::advance(uint64_t clocks)
 {
@@ -100,9 +48,22 @@ void Pc::advance(uint64_t clocks)
 		throw ModelError("still running at " + std::to_string(now_) +
 				 " clocks, past the run's time limit");
 
-	/* IRQ 0 on each rise of counter 0's OUT, and the BIOS tick it keeps */
+	/* IRQ 0 on each rise of counter 0's OUT */
 	const uint64_t irqs = pit_.rises(0) - irqs_;
 	irqs_ += irqs;
+	if (config_.tick == Config::Tick::Masked)
+		return;
+	if (by_cpu_) {
+		waiting_ += irqs;
+		return;
+	}
+	tick(irqs);
+	raised_ += irqs;
+}
+
+/* The BIOS tick count on IRQ 0s served. */
+void Pc::tick(uint64_t irqs)
+{
 	switch (config_.tick) {
 	case Config::Tick::EveryIrq:
 		ticks_ += (uint32_t)irqs;
@@ -114,9 +75,33 @@ void Pc::advance(uint64_t clocks)
 		break;
 	}
 	case Config::Tick::Masked:
-		return;
+		break;
 	}
-	raised_ += irqs;
+}
+
+void Pc::irqs_by_cpu()
+{
+	by_cpu_ = true;
+	raised_ = due_ = 0;
+}
+
+bool Pc::irq_waiting() const
+{
+	return waiting_ > 0;
+}
+
+bool Pc::take_irq()
+{
+	if (!waiting_)
+		return false;
+	waiting_--;
+	tick(1);
+	return true;
+}
+
+const Config &Pc::config() const
+{
+	return config_;
 }
 
 /* A port access takes its time; an IRQ raised during one access reaches the
@@ -149,6 +134,20 @@ void Pc::stall_if_due()
 
 uint8_t Pc::in(uint16_t port)
 {
+	const uint8_t v = port_read(port);
+
+	access_done();
+	return v;
+}
+
+void Pc::out(uint16_t port, uint8_t value)
+{
+	port_write(port, value);
+	access_done();
+}
+
+uint8_t Pc::port_read(uint16_t port)
+{
 	uint8_t v;
 
 	stall_if_due();
@@ -164,11 +163,10 @@ uint8_t Pc::in(uint16_t port)
 		throw ModelError("read of port " + hex(port) + ", which this PC does not have");
 	}
 	trace_.push_back({now_, false, port, v});
-	access_done();
 	return v;
 }
 
-void Pc::out(uint16_t port, uint8_t value)
+void Pc::port_write(uint16_t port, uint8_t value)
 {
 	stall_if_due();
 	trace_.push_back({now_, true, port, value});
@@ -181,7 +179,6 @@ void Pc::out(uint16_t port, uint8_t value)
 		throw ModelError("write of " + hex(value) + " to port " + hex(port) +
 				 ", which this PC does not have");
 	}
-	access_done();
 }
 
 /* Every DOS call takes time, and may be where DOS notices Ctrl-C. */
@@ -193,9 +190,7 @@ void Pc::dos_call(bool console_io)
 	if (!console_io && !config_.break_on)
 		return;
 	config_.ctrl_c_at = -1;
-	if (break_hooked_)
-		rt::on_break(); /* the program's INT 23h handler */
-	throw EndedByCtrlC();
+	throw EndedByCtrlC{break_hooked_};
 }
 
 int Pc::dos_write(uint16_t handle, const char *buf, uint16_t len)
@@ -229,6 +224,11 @@ void Pc::dos_hook_break()
 	break_hooked_ = true;
 }
 
+void Pc::dos_exit()
+{
+	dos_call(false);
+}
+
 char *Pc::heap_base()
 {
 	return heap_.data();
@@ -242,6 +242,11 @@ char *Pc::heap_limit()
 uint16_t Pc::bios_ticks() const
 {
 	return (uint16_t)ticks_;
+}
+
+uint32_t Pc::ticks() const
+{
+	return ticks_;
 }
 
 const std::vector<PortAccess> &Pc::trace() const

@@ -1,8 +1,13 @@
 /*
- * A simulated PC/AT for running the program on the host: an 8254, port B
- * and the few DOS services the runtime asks for, on a virtual clock that
- * advances as the program touches ports and calls DOS. Every port access
- * and every write to standard output is recorded with its time.
+ * A simulated PC/AT: an 8254, port B, IRQ 0 and the BIOS tick, and the few
+ * DOS services a .COM like ours asks for, on a virtual clock. Every port
+ * access and every write to standard output is recorded with its time.
+ *
+ * Two things run programs on it. The host build (sim/host/) runs the
+ * program and the runtime compiled for the host: run() and call(), with
+ * the clock advanced by in(), out() and the DOS calls. The CPU (sim/cpu/)
+ * runs a .COM's own bytes and keeps the clock itself (port_read,
+ * port_write, advance, take_irq).
  */
 #ifndef SIM_PC_H
 #define SIM_PC_H
@@ -40,6 +45,12 @@ struct Config {
 	/* Counter 0's count, 1..65536: 65536 as the BIOS sets it, less where a
 	 * game or a TSR left the timer fast. */
 	uint32_t counter0_count = 65536;
+	/* Clocks from counter 0's last reload (its OUT's last rise) to the
+	 * program's start, 0 .. count - 1: where in its period boot left it.
+	 * Below 0: where a boot of 123457 clocks left it. */
+	int64_t counter0_phase = -1;
+	/* How the 8254 counts an odd count in mode 3 (see OddSquare). */
+	OddSquare odd_square = OddSquare::DataSheet;
 	/* What the BIOS tick count at 0040:006C does on IRQ 0 (counter 0's
 	 * OUT rising): one per interrupt (the BIOS handler on every one, as
 	 * the BIOS itself or a crashed game leaves it); one per 65536 input
@@ -87,6 +98,12 @@ struct Outcome {
 	bool ended_by_ctrl_c = false;
 };
 
+/* DOS ends the program on Ctrl-C: thrown out of the DOS call that noticed
+ * it. The program's INT 23h handler, if it set one, is still to run. */
+struct EndedByCtrlC {
+	bool handler_set;
+};
+
 class Pc
 {
 public:
@@ -95,20 +112,42 @@ public:
 	Pc(const Pc &) = delete;
 	Pc &operator=(const Pc &) = delete;
 
-	/* Start-up, main, flush and exit: one run of the program. */
+	/* The host build's (sim/host/, library sim): start-up, main, flush
+	 * and exit, one run of the program; a piece of the program (or of
+	 * the runtime) run on this PC. */
 	Outcome run();
-	/* Run a piece of the program (or of the runtime) on this PC. */
 	void call(const std::function<void()> &fn);
 
-	/* What the program and the runtime reach through the bottom layer. */
+	/* What the program and the runtime reach through the bottom layer. A
+	 * port access takes its time here, and an IRQ 0 raised during one
+	 * is served after the next. */
 	uint8_t in(uint16_t port);
 	void out(uint16_t port, uint8_t value);
 	int dos_write(uint16_t handle, const char *buf, uint16_t len);
 	uint16_t dos_devinfo(uint16_t handle);
 	void dos_hook_break();
+	void dos_exit(); /* INT 21h AH=4Ch: the call's time */
 	char *heap_base();
 	char *heap_limit();
 	uint16_t bios_ticks() const; /* low word of the dword at 0040:006C */
+	uint32_t ticks() const;	     /* the whole dword */
+
+	/* For a CPU that keeps the clock itself. A port access at now(), its
+	 * time the caller's (a due stall comes first); one DOS call's time,
+	 * where DOS may notice Ctrl-C; the clock moved on. */
+	uint8_t port_read(uint16_t port);
+	void port_write(uint16_t port, uint8_t value);
+	void dos_call(bool console_io);
+	void advance(uint64_t clocks);
+	/* IRQ 0 left to the CPU: from now on each rise of counter 0's OUT
+	 * waits until take_irq serves it, at an instruction boundary with
+	 * interrupts enabled. take_irq: whether one was waiting (the tick
+	 * count has then moved as the Tick setting says; the caller charges
+	 * the handler's time). Never one with IRQ 0 masked. */
+	void irqs_by_cpu();
+	bool irq_waiting() const;
+	bool take_irq();
+	const Config &config() const;
 
 	const std::vector<PortAccess> &trace() const;
 	const std::vector<StdoutWrite> &writes() const;
@@ -118,10 +157,9 @@ public:
 	Pit8254 &pit();
 
 private:
-	void advance(uint64_t clocks);
 	void stall_if_due();
 	void access_done();
-	void dos_call(bool console_io);
+	void tick(uint64_t irqs);
 
 	Config config_;
 	Pit8254 pit_;
@@ -132,17 +170,16 @@ private:
 	uint32_t ticks_;       /* the BIOS tick count */
 	uint32_t chained_ = 0; /* a chaining TSR's clocks not yet a tick */
 	uint32_t jitter_seed_ = 1;
-	uint64_t raised_ = 0; /* IRQ 0s raised during the current port access */
-	uint64_t due_ = 0;    /* those of the access before, served after this one */
+	uint64_t raised_ = 0;  /* IRQ 0s raised during the current port access */
+	uint64_t due_ = 0;     /* those of the access before, served after this one */
+	bool by_cpu_ = false;  /* IRQ 0 served by a CPU: take_irq */
+	uint64_t waiting_ = 0; /* for the CPU: IRQ 0s raised, not yet taken */
 	bool break_hooked_ = false;
 	long room_;
 	std::vector<char> heap_;
 	std::vector<PortAccess> trace_;
 	std::vector<StdoutWrite> writes_;
 };
-
-/* The PC the bottom layer talks to while a run is under way. */
-Pc *current();
 
 } // namespace sim
 

@@ -34,8 +34,10 @@ void check_supported(int counter, uint8_t control_word)
 
 } // namespace
 
-Pit8254::Pit8254()
+Pit8254::Pit8254(OddSquare odd)
 {
+	for (Counter &c : counters_)
+		c.set_odd_square(odd);
 	// Counter 2's gate is port B bit 0, which is clear after reset.
 	counters_[2].set_gate(false);
 }
@@ -286,10 +288,14 @@ void Pit8254::Counter::set_out(bool high)
 
 void Pit8254::Counter::load()
 {
-	// Mode 3 counts by two; an odd N loses its low bit and gains a
-	// clock in the high half instead.
+	// Mode 3 counts by two; an odd N loses its low bit, and the high half
+	// gains a clock: one at 0 on the data sheet's part, a start at N+1 on
+	// older ones.
 	odd_ = square_wave() && (reload_ & 1);
-	ce_ = odd_ ? reload_ - 1 : reload_;
+	if (!odd_)
+		ce_ = reload_;
+	else
+		ce_ = older_ && out_ ? reload_ + 1 : reload_ - 1;
 	null_count_ = false;
 	load_pending_ = false;
 	running_ = true;
@@ -315,8 +321,9 @@ void Pit8254::Counter::pulse()
 	}
 
 	// Square wave: each half ends when CE would pass 0, except the high
-	// half of an odd count, which stays one clock at 0.
-	const bool expired = (out_ && odd_) ? ce_ == 0 : ce_ <= 2;
+	// half of an odd count on the data sheet's part, which stays one
+	// clock at 0.
+	const bool expired = holds_at_zero() ? ce_ == 0 : ce_ <= 2;
 	if (expired) {
 		set_out(!out_);
 		load();
@@ -333,9 +340,14 @@ uint32_t Pit8254::Counter::quiet_pulses() const
 		return 0;
 	if (!square_wave())
 		return ce_ > 2 ? ce_ - 2 : 0;
-	if (out_ && odd_)
+	if (holds_at_zero())
 		return ce_ / 2;
 	return ce_ > 2 ? (ce_ - 2) / 2 : 0;
+}
+
+bool Pit8254::Counter::holds_at_zero() const
+{
+	return out_ && odd_ && !older_;
 }
 
 void Pit8254::Counter::advance(uint64_t pulses)

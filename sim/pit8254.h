@@ -24,10 +24,18 @@ public:
 // A byte or port number as the messages show it: 0x43.
 std::string hex(unsigned value);
 
+/* Which counts an odd count shows in mode 3. The data sheet's part loads
+ * N-1 for both halves and holds the high half one clock at 0: N-1, N-3,
+ * ..., 2, 0 high, N-1, ..., 2 low. Older parts load N+1 for the high half
+ * and N-1 for the low one, and never show 0: N+1, N-1, ..., 2 high,
+ * N-1, ..., 2 low. Both give (N+1)/2 clocks high and (N-1)/2 low. */
+enum class OddSquare { DataSheet, OlderParts };
+
 class Pit8254
 {
 public:
-	Pit8254(); // power-on: no counter programmed, gates of 0,1 high, gate 2 low
+	// power-on: no counter programmed, gates of 0,1 high, gate 2 low
+	explicit Pit8254(OddSquare odd = OddSquare::DataSheet);
 	void write(uint16_t port, uint8_t value); // ports 0x40..0x43
 	uint8_t read(uint16_t port);		  // ports 0x40..0x42 (0x43 reads 0xFF)
 	void clock(uint64_t pulses = 1);	  // n input clock pulses (1193180 Hz)
@@ -51,6 +59,10 @@ private:
 		void latch_status();
 		void set_gate(bool high);
 		void advance(uint64_t pulses);
+		void set_odd_square(OddSquare odd)
+		{
+			older_ = odd == OddSquare::OlderParts;
+		}
 
 		bool gate() const
 		{
@@ -86,6 +98,7 @@ private:
 		void load();
 		void pulse();
 		uint32_t quiet_pulses() const;
+		bool holds_at_zero() const;
 
 		uint8_t control_ = 0; // bits 5-0 of the last control word
 		bool programmed_ = false;
@@ -95,10 +108,11 @@ private:
 		bool has_count_ = false;    // a full count written since the control word
 		bool load_pending_ = false; // move the count register into CE on the next pulse
 		bool running_ = false;	    // CE holds a count it is working through
-		bool odd_ = false;	    // mode 3 with an odd count: CE was loaded with N-1
-		uint32_t reload_ = 0;	    // count register, 1..65536
-		uint32_t ce_ = 0;	    // counting element, 0..65536
-		uint64_t rises_ = 0;	    // rising edges of OUT
+		bool odd_ = false;    // mode 3 with an odd count: CE was loaded with N-1 or N+1
+		bool older_ = false;  // odd counts as older parts count them
+		uint32_t reload_ = 0; // count register, 1..65536
+		uint32_t ce_ = 0;     // counting element, 0..65536
+		uint64_t rises_ = 0;  // rising edges of OUT
 
 		bool write_msb_ = false; // access 11: next write is the high byte
 		uint8_t lsb_ = 0;	 // low byte written, waiting for the high byte

@@ -197,6 +197,78 @@ TEST(Pit8254SquareWave, OddCountLatchesOnlyEvenValues)
 	EXPECT_EQ(highest, 1402);
 }
 
+// An odd count in mode 3, as the data sheet's part and as older parts
+// count it: the counts latched in each half, from the first to the last,
+// by twos; each half's length follows from them.
+struct OddSquareCase {
+	sim::OddSquare odd;
+	uint32_t count;
+	uint32_t high_first, high_last, low_first, low_last;
+};
+
+void PrintTo(const OddSquareCase &c, std::ostream *o)
+{
+	*o << (c.odd == sim::OddSquare::DataSheet ? "data sheet" : "older parts") << " n"
+	   << c.count;
+}
+
+class OddSquare : public testing::TestWithParam<OddSquareCase>
+{
+};
+
+TEST_P(OddSquare, CountsOfEachHalfAndOutsRises)
+{
+	const OddSquareCase &p = GetParam();
+	Pit8254 pit(p.odd);
+	program_word(pit, 0x36, p.count);
+	pit.clock(); // loads the count
+	const uint64_t rises = pit.rises(0);
+
+	// OUT's runs over three periods, each with the counts it showed
+	std::vector<std::pair<bool, std::vector<uint16_t>>> runs;
+	for (uint32_t i = 0; i < 3 * p.count; i++) {
+		if (runs.empty() || runs.back().first != pit.out(0))
+			runs.push_back({pit.out(0), {}});
+		runs.back().second.push_back(latched_count(pit, 0));
+		pit.clock();
+	}
+
+	auto by_twos = [](uint32_t first, uint32_t last) {
+		std::vector<uint16_t> v;
+		for (int64_t c = first; c >= last; c -= 2)
+			v.push_back(static_cast<uint16_t>(c));
+		return v;
+	};
+	const std::vector<uint16_t> high = by_twos(p.high_first, p.high_last),
+				    low = by_twos(p.low_first, p.low_last);
+	ASSERT_EQ(runs.size(), 6u);
+	for (size_t k = 0; k < runs.size(); k++) {
+		SCOPED_TRACE(k);
+		EXPECT_EQ(runs[k].first, k % 2 == 0) << "the period starts high";
+		EXPECT_EQ(runs[k].second, k % 2 == 0 ? high : low);
+	}
+	EXPECT_EQ(high.size(), (p.count + 1) / 2);
+	EXPECT_EQ(low.size(), (p.count - 1) / 2);
+	EXPECT_EQ(pit.rises(0) - rises, 3u) << "one rise a period";
+	EXPECT_TRUE(pit.out(0)) << "a fourth period under way";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mode3, OddSquare,
+    testing::Values(OddSquareCase{sim::OddSquare::DataSheet, 3, 2, 0, 2, 2},
+		    OddSquareCase{sim::OddSquare::DataSheet, 5, 4, 0, 4, 2},
+		    OddSquareCase{sim::OddSquare::DataSheet, 1403, 1402, 0, 1402, 2},
+		    OddSquareCase{sim::OddSquare::DataSheet, 32767, 32766, 0, 32766, 2},
+		    OddSquareCase{sim::OddSquare::OlderParts, 3, 4, 2, 2, 2},
+		    OddSquareCase{sim::OddSquare::OlderParts, 5, 6, 2, 4, 2},
+		    OddSquareCase{sim::OddSquare::OlderParts, 1403, 1404, 2, 1402, 2},
+		    OddSquareCase{sim::OddSquare::OlderParts, 32767, 32768, 2, 32766, 2}),
+    [](const testing::TestParamInfo<OddSquareCase> &info) {
+	    return std::string(info.param.odd == sim::OddSquare::DataSheet ? "DataSheet"
+									   : "OlderParts") +
+		   "_n" + std::to_string(info.param.count);
+    });
+
 // How counts enter CE: the status before and after the loading pulse.
 struct LoadCase {
 	uint8_t control_word;
@@ -505,6 +577,7 @@ INSTANTIATE_TEST_SUITE_P(ModesAndBcd, Unsupported,
 struct SkipCase {
 	uint8_t control_word;
 	uint32_t count;
+	sim::OddSquare odd = sim::OddSquare::DataSheet;
 };
 
 void PrintTo(const SkipCase &c, std::ostream *o)
@@ -519,8 +592,8 @@ class ClockInBulk : public testing::TestWithParam<SkipCase>
 TEST_P(ClockInBulk, MatchesSinglePulses)
 {
 	const SkipCase &p = GetParam();
-	Pit8254 bulk;
-	Pit8254 single;
+	Pit8254 bulk(p.odd);
+	Pit8254 single(p.odd);
 	program_word(bulk, p.control_word, p.count);
 	program_word(single, p.control_word, p.count);
 	for (uint64_t n : {1, 2, 3, 700, 701, 702, 1403, 9999, 65535, 65536, 65537}) {
@@ -530,15 +603,19 @@ TEST_P(ClockInBulk, MatchesSinglePulses)
 			single.clock();
 		ASSERT_EQ(bulk.count(0), single.count(0));
 		ASSERT_EQ(bulk.status(0), single.status(0));
+		ASSERT_EQ(bulk.rises(0), single.rises(0));
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, ClockInBulk,
-			 testing::Values(SkipCase{0x34, 1}, SkipCase{0x34, 2}, SkipCase{0x34, 5},
-					 SkipCase{0x34, 0}, SkipCase{0x36, 1}, SkipCase{0x36, 2},
-					 SkipCase{0x36, 7}, SkipCase{0x36, 1403},
-					 SkipCase{0x36, 0}),
-			 case_name<SkipCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ClockInBulk,
+    testing::Values(SkipCase{0x34, 1}, SkipCase{0x34, 2}, SkipCase{0x34, 5}, SkipCase{0x34, 0},
+		    SkipCase{0x36, 1}, SkipCase{0x36, 2}, SkipCase{0x36, 7}, SkipCase{0x36, 1403},
+		    SkipCase{0x36, 0}, SkipCase{0x36, 7, sim::OddSquare::OlderParts},
+		    SkipCase{0x36, 1403, sim::OddSquare::OlderParts}),
+    [](const testing::TestParamInfo<SkipCase> &info) {
+	    return case_name(info) + (info.param.odd == sim::OddSquare::OlderParts ? "_older" : "");
+    });
 
 // A long run in one call still ends on the right clock of the waveform.
 TEST(Pit8254Clock, FiveMillionPulses)

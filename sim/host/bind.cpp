@@ -2,9 +2,9 @@
  * The bottom layer of the host build: what real-mode code does with IN,
  * OUT and INT 21h, handed to the simulated PC of the run under way.
  */
-#include "../runtime/dosapi.h"
-#include "../runtime/include/io.h"
-#include "pc.h"
+#include "../../runtime/dosapi.h"
+#include "../../runtime/include/io.h"
+#include "current.h"
 
 unsigned char inb(unsigned short port)
 {
