@@ -224,6 +224,16 @@ void Pc::dos_hook_break()
 	break_hooked_ = true;
 }
 
+bool Pc::break_on() const
+{
+	return config_.break_on;
+}
+
+void Pc::set_break_on(bool on)
+{
+	config_.break_on = on;
+}
+
 void Pc::dos_exit()
 {
 	dos_call(false);

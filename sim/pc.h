@@ -138,6 +138,8 @@ public:
 	uint8_t port_read(uint16_t port);
 	void port_write(uint16_t port, uint8_t value);
 	void dos_call(bool console_io);
+	bool break_on() const; /* DOS's BREAK setting (INT 21h AH=33h) */
+	void set_break_on(bool on);
 	void advance(uint64_t clocks);
 	/* IRQ 0 left to the CPU: from now on each rise of counter 0's OUT
 	 * waits until take_irq serves it, at an instruction boundary with

@@ -5,65 +5,14 @@
 
 #include "../runtime/rt.h"
 #include "pc.h"
+#include "port_io.h"
 #include "program.h"
 #include "report.h"
 #include "sim_judge.h"
 
 namespace {
 
-struct Io {
-	bool out;
-	uint16_t port;
-	uint8_t value; /* for reads: not compared */
-	bool operator==(const Io &o) const
-	{
-		return out == o.out && port == o.port && (!out || value == o.value);
-	}
-};
-
-std::ostream &operator<<(std::ostream &os, const Io &io)
-{
-	char s[32];
-	snprintf(s, sizeof(s), io.out ? "out %02X -> %02X" : "in %02X", io.port, io.value);
-	return os << s;
-}
-
-Io W(uint16_t port, uint8_t value)
-{
-	return {true, port, value};
-}
-
-Io R(uint16_t port)
-{
-	return {false, port, 0};
-}
-
-std::vector<Io> io_of(const std::vector<sim::PortAccess> &trace)
-{
-	std::vector<Io> v;
-	for (const sim::PortAccess &a : trace)
-		v.push_back({a.out, a.port, a.value});
-	return v;
-}
-
-/* The run's traffic with the wait's latch-and-read polls of counter 0
- * folded into one marker; the polls must come in whole, unbroken threes. */
-std::vector<Io> fold_wait(const std::vector<Io> &io, int &polls)
-{
-	std::vector<Io> v;
-	polls = 0;
-	for (size_t i = 0; i < io.size(); i++) {
-		if (i + 2 < io.size() && io[i] == W(0x43, 0x00) && io[i + 1] == R(0x40) &&
-		    io[i + 2] == R(0x40)) {
-			if (!polls++)
-				v.push_back(W(0xFFFF, 0));
-			i += 2;
-			continue;
-		}
-		v.push_back(io[i]);
-	}
-	return v;
-}
+using namespace port_io;
 
 /* Index in the trace of the write of port B that switches the speaker off. */
 size_t speaker_off(const sim::Pc &pc)

@@ -1,0 +1,251 @@
+/*
+ * The shipped bytes on the simulated PC's CPU: PITDEMO.COM judged by the
+ * verifier's judge at a fast PC's speed and a slow 386's, patched builds
+ * caught for their faults, what the PC does not model refused, and IRQ 0
+ * served as a BIOS serves it.
+ */
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "com_run.h"
+#include "port_io.h"
+#include "sim_judge.h"
+
+namespace {
+
+using namespace port_io;
+using Bios = sim::Config::Bios;
+using Tick = sim::Config::Tick;
+
+struct Preset {
+	const char *name;
+	sim::Cpu cpu;
+};
+
+const Preset kFast{"FastPc", sim::Cpu::fast_pc()};
+const Preset kSlow{"Slow386", sim::Cpu::slow_386()};
+
+struct Setting {
+	const char *name;
+	Bios bios;
+	bool console;
+};
+
+class Pitdemo : public testing::TestWithParam<std::tuple<Preset, Setting>>
+{
+};
+
+TEST_P(Pitdemo, AcceptedWithItsTrafficAndAFourSecondWait)
+{
+	const Preset &preset = std::get<0>(GetParam());
+	const Setting &setting = std::get<1>(GetParam());
+	sim::Config c;
+	c.bios = setting.bios;
+	c.console = setting.console;
+
+	ComRun run = run_com_file(PITDEMO_COM, c, preset.cpu);
+	const sim::Pc &pc = *run.pc;
+
+	verify::CaseResult r = verify::judge_trace(qemu_case(c), program_trace(pc, run.outcome));
+	EXPECT_TRUE(r.faults.empty()) << faults_of(r);
+	EXPECT_EQ(run.outcome.exit_status, 0);
+	EXPECT_EQ(r.lines.size(), 3u);
+	EXPECT_EQ(pc.writes().size(), setting.console ? 3u : 1u);
+
+	/* the traffic of the host build's run, port B written from its one read */
+	int polls;
+	const std::vector<Io> io = fold_wait(io_of(pc.trace()), polls);
+	ASSERT_GE(io.size(), 7u);
+	const uint8_t b = pc.trace()[5].value;
+	const std::vector<Io> want = {
+	    W(0x43, 0xE2),
+	    R(0x40),
+	    W(0x43, 0xB6),
+	    W(0x42, 0x7B),
+	    W(0x42, 0x05),
+	    R(0x61),
+	    W(0x61, (uint8_t)(b | 0x03)),
+	    W(0x43, 0xE2),
+	    R(0x40),
+	    W(0x43, 0xE4),
+	    R(0x41),
+	    W(0x43, 0xE8),
+	    R(0x42),
+	    W(0xFFFF, 0),
+	    W(0x61, (uint8_t)(b & 0xFC)),
+	};
+	EXPECT_EQ(io, want);
+	EXPECT_GT(polls, 1000);
+
+	const verify::Figure *wait = r.figure("wait_ms_trace_clock");
+	ASSERT_NE(wait, nullptr) << faults_of(r);
+	EXPECT_NEAR(wait->value, 4000.0, 1.0);
+	const auto &t = pc.trace();
+	const double poll_us = (t[t.size() - 2].time - t[13].time) * 1e6 / sim::kClockHz / polls;
+	std::printf("%s, %s: wait %.3f ms, a poll every %.2f us\n", preset.name, setting.name,
+		    wait->value, poll_us);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheCpu, Pitdemo,
+			 testing::Combine(testing::Values(kFast, kSlow),
+					  testing::Values(Setting{"Mode3Console", Bios::Ibm, true},
+							  Setting{"Mode2File", Bios::Qemu, false})),
+			 [](const testing::TestParamInfo<std::tuple<Preset, Setting>> &i) {
+				 return std::string(std::get<0>(i.param).name) +
+					std::get<1>(i.param).name;
+			 });
+
+/* A patched build with a known fault: the judge finds that fault in its run. */
+TEST(PatchedOnTheCpu, EachFaultFound)
+{
+	struct {
+		const char *com;
+		Bios bios;
+		const char *fault;
+	} cases[] = {
+	    {"count/COUNT.COM", Bios::Ibm, "count"}, /* 1404, not 1403 */
+	    {"mode3/MODE3.COM", Bios::Ibm, "wait"},  /* counter 0's falls not halved in mode 3 */
+	};
+	for (const auto &k : cases) {
+		sim::Config c;
+		c.bios = k.bios;
+		ComRun run =
+		    run_com_file(std::string(PATCHED_DIR) + "/" + k.com, c, sim::Cpu::slow_386());
+		verify::CaseResult r =
+		    verify::judge_trace(qemu_case(c), program_trace(*run.pc, run.outcome));
+		EXPECT_TRUE(r.has(k.fault)) << k.com << "\n" << faults_of(r);
+		EXPECT_EQ(run.outcome.exit_status, 0) << k.com;
+	}
+}
+
+/* What this PC does not have or answer ends the run with a ModelError that says so. */
+TEST(CpuModelError, UnknownPortsAndCallsRefused)
+{
+	struct {
+		const char *what;
+		std::string com; /* a file under the patched builds, or */
+		std::vector<uint8_t> bytes;
+		const char *says;
+	} cases[] = {
+	    {"an I/O delay on port 0x80", "iodelay/IODELAY.COM", {}, "port 0x80"},
+	    {"INT 21h AX=4401h", "devset/DEVSET.COM", {}, "AX=0x4401"},
+	    {"the keyboard's port", "", {0xE4, 0x60}, "port 0x60"}, /* in al, 0x60 */
+	    {"a BIOS service", "", {0xCD, 0x10}, "INT 0x10"},	    /* int 0x10 */
+	};
+	for (const auto &k : cases) {
+		try {
+			sim::Pc pc;
+			if (k.com.empty())
+				sim::run_com(pc, k.bytes, sim::Cpu::slow_386());
+			else
+				sim::run_com(pc, com_bytes(std::string(PATCHED_DIR) + "/" + k.com),
+					     sim::Cpu::slow_386());
+			ADD_FAILURE() << k.what << ": no ModelError";
+		} catch (const sim::ModelError &e) {
+			EXPECT_NE(std::string(e.what()).find(k.says), std::string::npos)
+			    << k.what << ": " << e.what();
+		}
+	}
+}
+
+/* Waits for the tick count at 0040:006C to change, then exits with its new low byte. */
+std::vector<uint8_t> tick_waiter(bool interrupts_off)
+{
+	std::vector<uint8_t> code;
+	if (interrupts_off)
+		code.push_back(0xFA); /* cli */
+	const std::vector<uint8_t> rest = {
+	    0xB8, 0x40, 0x00,		  /* mov ax, 0x40 */
+	    0x8E, 0xC0,			  /* mov es, ax */
+	    0x26, 0x8B, 0x1E, 0x6C, 0x00, /* mov bx, [es:0x6C] */
+	    0x26, 0x3B, 0x1E, 0x6C, 0x00, /* 1: cmp bx, [es:0x6C] */
+	    0x74, 0xF9,			  /* je 1b */
+	    0x26, 0xA0, 0x6C, 0x00,	  /* mov al, [es:0x6C] */
+	    0xB4, 0x4C, 0xCD, 0x21,	  /* exit with AL */
+	};
+	code.insert(code.end(), rest.begin(), rest.end());
+	return code;
+}
+
+TEST(CpuIrq0, TheTickCountMovesInGuestMemory)
+{
+	struct {
+		const char *what;
+		Tick tick;
+		uint32_t count;
+		bool cli;
+		uint64_t handler;
+		int64_t ends_after; /* clocks from the start to the exit; -1: never */
+	} cases[] = {
+	    {"every IRQ", Tick::EveryIrq, 65536, false, 0, 65536 - 1000},
+	    {"every IRQ, a 100-clock handler", Tick::EveryIrq, 65536, false, 100,
+	     65536 - 1000 + 100},
+	    {"a fast counter 0, chained at 18.2 Hz", Tick::Chained, 32768, false, 0,
+	     2 * 32768 - 1000},
+	    {"IRQ 0 masked", Tick::Masked, 65536, false, 0, -1},
+	    {"interrupts off", Tick::EveryIrq, 65536, true, 0, -1},
+	};
+	for (const auto &k : cases) {
+		sim::Config c;
+		c.bios = Bios::Qemu;
+		c.tick = k.tick;
+		c.counter0_count = k.count;
+		c.counter0_phase = 1000;
+		c.clocks_per_irq = k.handler;
+		c.time_limit = 4 * 65536; /* a few periods from power-on */
+		sim::Pc pc(c);
+		const uint64_t start = pc.now();
+		if (k.ends_after < 0) {
+			EXPECT_THROW(sim::run_com(pc, tick_waiter(k.cli), sim::Cpu::slow_386()),
+				     sim::ModelError)
+			    << k.what;
+			continue;
+		}
+		const sim::Outcome o = sim::run_com(pc, tick_waiter(k.cli), sim::Cpu::slow_386());
+		EXPECT_EQ(o.exit_status, (int)((c.ticks + 1) & 0xFF)) << k.what;
+		/* served at the loop's next turn: a few instructions, a DOS call */
+		const int64_t took = (int64_t)(pc.now() - start);
+		EXPECT_GE(took, k.ends_after) << k.what;
+		EXPECT_LE(took, k.ends_after + 5 + (int64_t)c.clocks_per_dos_call) << k.what;
+	}
+}
+
+/* Ctrl-C: DOS raises INT 23h, the program's handler switches the speaker
+ * off in its own code and hands on to DOS's, which ends the run. */
+TEST(CpuCtrlC, TheProgramsHandlerSwitchesTheSpeakerOff)
+{
+	struct {
+		const char *what;
+		std::string com;
+		double pressed_ms; /* after power-on; < 0: never */
+		bool ends;
+	} cases[] = {
+	    {"PITDEMO.COM, pressed before the report", PITDEMO_COM, 0, true},
+	    {"PITDEMO.COM, pressed in the wait, BREAK OFF", PITDEMO_COM, 1000, false},
+	    {"BREAKER.COM raises INT 23h itself", DOS_TESTS "/BREAKER.COM", -1, true},
+	};
+	for (const auto &k : cases) {
+		sim::Config c;
+		c.ctrl_c_at =
+		    k.pressed_ms < 0 ? -1 : (int64_t)(k.pressed_ms * sim::kClockHz / 1000);
+		ComRun run = run_com_file(k.com, c, sim::Cpu::slow_386());
+
+		EXPECT_EQ(run.outcome.ended_by_ctrl_c, k.ends) << k.what;
+		EXPECT_EQ(run.outcome.exit_status, k.ends ? -1 : 0) << k.what;
+		EXPECT_FALSE(run.pc->speaker_sounding()) << k.what;
+		const auto &t = run.pc->trace();
+		ASSERT_GE(t.size(), 2u) << k.what;
+		const sim::PortAccess &last = t.back(), &before = t[t.size() - 2];
+		EXPECT_TRUE(last.out && last.port == 0x61 && !(last.value & 0x03)) << k.what;
+		if (k.ends) {
+			EXPECT_TRUE(!before.out && before.port == 0x61 &&
+				    last.value == (before.value & 0xFC))
+			    << k.what << ": port B read afresh and cleared";
+		}
+	}
+}
+
+} // namespace
