@@ -96,6 +96,7 @@ struct Config {
 struct Outcome {
 	int exit_status = -1;
 	bool ended_by_ctrl_c = false;
+	uint64_t instructions = 0; /* what the CPU executed (sim/cpu/); 0 on the host build */
 };
 
 /* DOS ends the program on Ctrl-C: thrown out of the DOS call that noticed

@@ -137,6 +137,7 @@ private:
 		block_ =
 		    &blocks_.at(address, size, [&] { return e_.read((uint32_t)address, size); });
 		next_hooked_ = 0;
+		outcome_.instructions += block_->instructions;
 		block_start_ = fine_;
 		fine_ += block_->instructions * instruction_;
 	}

@@ -213,6 +213,56 @@ TEST(CpuIrq0, TheTickCountMovesInGuestMemory)
 	}
 }
 
+/* Two OUTs with known work between them, then an exit. */
+std::vector<uint8_t> two_outs(const std::vector<uint8_t> &between)
+{
+	std::vector<uint8_t> code = {0xE6, 0x43}; /* out 0x43, al: AL = 0, a latch command */
+	code.insert(code.end(), between.begin(), between.end());
+	for (uint8_t b : {0xE6, 0x43, 0xB4, 0x4C, 0xCD, 0x21})
+		code.push_back(b);
+	return code;
+}
+
+/* Time is what the program executes: each instruction and each port access
+ * its cost, loops by their turns, a stall where the Config puts it. */
+TEST(CpuTime, EachPortAccessAtItsInstructionsTime)
+{
+	struct {
+		const char *what;
+		std::vector<uint8_t> between;
+		uint64_t
+		    instructions; /* from the first OUT to the second, the second's own included */
+		uint64_t stall;	  /* clocks */
+	} cases[] = {
+	    {"back to back", {}, 1, 0},
+	    {"ten NOPs", std::vector<uint8_t>(10, 0x90), 11, 0},
+	    {"a thousand NOPs, over many blocks", std::vector<uint8_t>(1000, 0x90), 1001, 0},
+	    {"a LOOP of 300 turns", {0xB9, 0x2C, 0x01, 0xE2, 0xFE}, 1 + 300 + 1, 0},
+	    {"REP STOSB of 100 bytes",
+	     {0xB9, 0x64, 0x00, 0xBF, 0x00, 0x80, 0xF3, 0xAA},
+	     2 + 100 + 1,
+	     0},
+	    {"ten NOPs, held up", std::vector<uint8_t>(10, 0x90), 11, 5000},
+	};
+	const sim::Cpu cpu = sim::Cpu::slow_386();
+	for (const auto &k : cases) {
+		sim::Config c;
+		if (k.stall) {
+			c.stall_at =
+			    (int64_t)sim::Pc(c).now() + 1; /* the second access is held up */
+			c.stall_clocks = k.stall;
+		}
+		sim::Pc pc(c);
+		ASSERT_EQ(sim::run_com(pc, two_outs(k.between), cpu).exit_status, 0) << k.what;
+
+		const auto &t = pc.trace();
+		ASSERT_EQ(t.size(), 2u) << k.what;
+		const double ns = cpu.ns_per_io + (double)k.instructions * cpu.ns_per_instruction;
+		const double clocks = ns * sim::kClockHz / 1e9 + (double)k.stall;
+		EXPECT_NEAR((double)(t[1].time - t[0].time), clocks, 1.0) << k.what;
+	}
+}
+
 /* Ctrl-C: DOS raises INT 23h, the program's handler switches the speaker
  * off in its own code and hands on to DOS's, which ends the run. */
 TEST(CpuCtrlC, TheProgramsHandlerSwitchesTheSpeakerOff)
