@@ -39,4 +39,15 @@ inline ComRun run_com_file(const std::string &path, sim::Config config, const si
 	return r;
 }
 
+/* When counter 0 was first latched (clocks since power-on; the run's end if
+ * never): where PITDEMO.COM's wait starts polling. The PC is deterministic,
+ * so a first run tells a second where to hold the wait up. */
+inline uint64_t first_latch_of_counter0(const sim::Pc &pc)
+{
+	for (const sim::PortAccess &a : pc.trace())
+		if (a.out && a.port == 0x43 && a.value == 0x00)
+			return a.time;
+	return pc.now();
+}
+
 #endif

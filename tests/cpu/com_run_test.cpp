@@ -83,8 +83,9 @@ TEST_P(Pitdemo, AcceptedWithItsTrafficAndAFourSecondWait)
 	const verify::Figure *wait = r.figure("wait_ms_trace_clock");
 	ASSERT_NE(wait, nullptr) << faults_of(r);
 	EXPECT_NEAR(wait->value, 4000.0, 1.0);
-	const auto &t = pc.trace();
-	const double poll_us = (t[t.size() - 2].time - t[13].time) * 1e6 / sim::kClockHz / polls;
+	const uint64_t polling =
+	    pc.trace()[pc.trace().size() - 2].time - first_latch_of_counter0(pc);
+	const double poll_us = polling * 1e6 / sim::kClockHz / polls;
 	std::printf("%s, %s: wait %.3f ms, a poll every %.2f us\n", preset.name, setting.name,
 		    wait->value, poll_us);
 }
