@@ -1,5 +1,6 @@
 #include "process.h"
 
+#include "cleanup.h"
 #include "interrupt.h"
 
 #include <cerrno>
@@ -60,14 +61,14 @@ std::string why(const std::string &what)
 }
 
 /* End the child: a polite signal first when grace > 0, then SIGKILL. */
-void end_child(pid_t pid, int &status, std::chrono::milliseconds grace)
+void end_child(pid_t pid, int &status, struct rusage &usage, std::chrono::milliseconds grace)
 {
 	auto until = std::chrono::steady_clock::now() + grace;
 
 	if (grace.count() > 0) {
 		kill(pid, SIGTERM);
 		for (;;) {
-			pid_t r = waitpid(pid, &status, WNOHANG);
+			pid_t r = reap_child(pid, status, WNOHANG, usage);
 			if (r == pid)
 				return;
 			if ((r < 0 && errno != EINTR) || std::chrono::steady_clock::now() > until)
@@ -76,7 +77,7 @@ void end_child(pid_t pid, int &status, std::chrono::milliseconds grace)
 		}
 	}
 	kill(pid, SIGKILL);
-	while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+	while (reap_child(pid, status, 0, usage) < 0 && errno == EINTR) {
 	}
 }
 
@@ -155,6 +156,8 @@ ProcessRun run_process(const std::vector<std::string> &args, const std::vector<s
 		(void)n;
 		_exit(127);
 	}
+	setpgid(pid, pid); /* also here: a kill of its group may come before it runs */
+	track_child(pid);
 	close(report_w.fd);
 	report_w.fd = -1;
 
@@ -166,8 +169,9 @@ ProcessRun run_process(const std::vector<std::string> &args, const std::vector<s
 
 	auto until = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
 	int status = 0;
+	struct rusage usage = {};
 	for (;;) {
-		pid_t r = waitpid(pid, &status, WNOHANG);
+		pid_t r = reap_child(pid, status, WNOHANG, usage);
 
 		if (r == pid)
 			break;
@@ -175,11 +179,11 @@ ProcessRun run_process(const std::vector<std::string> &args, const std::vector<s
 			continue;
 		if (r < 0) {
 			run.error = why("waitpid");
-			kill(pid, SIGKILL);
+			end_child(pid, status, usage, std::chrono::milliseconds(0));
 			return run;
 		}
 		if (int sig = interrupted()) {
-			end_child(pid, status, std::chrono::milliseconds(0));
+			end_child(pid, status, usage, std::chrono::milliseconds(0));
 			run.started = !exec_failed;
 			run.interrupted = sig;
 			run.signal = SIGKILL;
@@ -187,7 +191,7 @@ ProcessRun run_process(const std::vector<std::string> &args, const std::vector<s
 			return run;
 		}
 		if (timeout_seconds > 0 && std::chrono::steady_clock::now() > until) {
-			end_child(pid, status, std::chrono::milliseconds(0));
+			end_child(pid, status, usage, std::chrono::milliseconds(0));
 			run.started = !exec_failed;
 			run.timed_out = true;
 			run.signal = SIGKILL;
@@ -196,7 +200,7 @@ ProcessRun run_process(const std::vector<std::string> &args, const std::vector<s
 			return run;
 		}
 		if (control.watch && !exec_failed && !control.watch()) {
-			end_child(pid, status, std::chrono::milliseconds(2000));
+			end_child(pid, status, usage, std::chrono::milliseconds(2000));
 			run.stopped = true;
 			break;
 		}
@@ -207,6 +211,7 @@ ProcessRun run_process(const std::vector<std::string> &args, const std::vector<s
 		return run;
 	}
 	run.started = true;
+	run.max_rss_kb = usage.ru_maxrss;
 	if (WIFEXITED(status))
 		run.exit_status = WEXITSTATUS(status);
 	else if (WIFSIGNALED(status))
@@ -243,15 +248,20 @@ TempDir::~TempDir()
 bool TempDir::make(const std::string &prefix, std::string &error)
 {
 	remove();
-	return make_temp_dir(prefix, dir_, error);
+	if (!make_temp_dir(prefix, dir_, error))
+		return false;
+	track_folder(dir_); /* gone also when a signal ends us */
+	return true;
 }
 
 void TempDir::remove()
 {
 	std::error_code ec;
 
-	if (!dir_.empty())
-		fs::remove_all(dir_, ec);
+	if (dir_.empty())
+		return;
+	fs::remove_all(dir_, ec);
+	drop_folder(dir_);
 	dir_.clear();
 }
 

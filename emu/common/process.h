@@ -21,6 +21,7 @@ struct ProcessRun {
 	bool stopped = false;	/* ended because watch said so */
 	int interrupted = 0;	/* ended because this signal came to us */
 	std::string error;	/* why it did not start, or was not waited for */
+	long max_rss_kb = 0;	/* its peak memory, or its children's if larger */
 };
 
 struct ProcessControl {
@@ -43,7 +44,8 @@ std::string slurp(const std::filesystem::path &p);
 /* A new folder under the system's temporary one, named PREFIX.XXXXXX. */
 bool make_temp_dir(const std::string &prefix, std::filesystem::path &dir, std::string &error);
 
-/* A folder of one run's own, removed with everything in it when this ends. */
+/* A folder of one run's own, removed with everything in it when this ends,
+ * also by end_all() (cleanup.h). */
 class TempDir
 {
 public:

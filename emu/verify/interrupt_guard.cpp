@@ -1,6 +1,7 @@
 #include "interrupt_guard.h"
 
-#include <chrono>
+#include "cleanup.h"
+
 #include <csignal>
 #include <iostream>
 #include <thread>
@@ -51,11 +52,11 @@ void RemoveOnInterrupt::wait()
 		return;
 	std::lock_guard<std::mutex> l(m_); /* held to the end: no release after this */
 	std::cerr << "\npitverify: stopped by signal " << sig;
+	/* the emulators first, so that none still writes; then their folders */
+	emu::end_all();
 	if (!dir_.empty()) {
 		std::error_code ec;
-		/* an emulator may still be making a file in it: try again */
-		for (int i = 0; i < 5 && (fs::remove_all(dir_, ec), fs::exists(dir_)); i++)
-			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		fs::remove_all(dir_, ec);
 		fs::remove(dir_.parent_path(), ec); /* only if empty */
 		std::cerr << "; removed " << dir_.string();
 	}

@@ -1,7 +1,7 @@
 /*
- * Ctrl-C, a hang-up or a kill while a verification runs: its half-made
- * run folder is removed and the verifier exits with status 2 (the
- * emulators die with it). Made before any thread, which inherit the
+ * Ctrl-C, a hang-up or a kill while a verification runs: the emulators
+ * are ended, their temporary folders and the half-made run folder are
+ * removed, and the verifier exits with status 2. Made before any thread, which inherit the
  * blocked signals, so one thread alone takes them.
  */
 #ifndef VERIFY_INTERRUPT_GUARD_H

@@ -69,6 +69,7 @@ struct CaseResult {
 	std::vector<std::string> lines; /* the output, in UTF-8 */
 	std::string output;		/* its bytes */
 	std::vector<Event> events;	/* port accesses but the wait's polls, DOS calls, marks */
+	size_t events_left_out = 0;	/* in the middle of a long run, not in events */
 	Polls polls;
 	Marks marks;
 	std::string dir; /* where the case's files are */

@@ -13,6 +13,10 @@ namespace verify {
 namespace {
 
 const int buckets_wanted = 200;
+/* Port accesses and DOS calls listed at most, half from the start and half
+ * up to the end; a program that does something a million times is told by
+ * its first and last thousand. */
+const size_t most_listed = 2000;
 
 std::string counters_selected(unsigned v)
 {
@@ -183,24 +187,60 @@ void add_mark(std::vector<Event> &events, int64_t us, const char *what)
 	events.push_back(e);
 }
 
+/* Where the wait's polls may be: after the last status read the program
+ * made (or, where the sequence broke before, after the tone's control
+ * word), up to the switch-off. */
+size_t wait_start(const Run &run)
+{
+	for (int n = 2; n >= 0; n--)
+		if (run.read_at[n] != Run::npos)
+			return run.read_at[n] + 1;
+	return run.on_at != Run::npos ? run.on_at + 1 : 0;
+}
+
 } // namespace
 
 void build_timeline(const Run &run)
 {
 	CaseResult &r = run.r;
 	const std::vector<emu::PortAccess> &p = run.p;
-	/* the wait: from after the last status read to the switch-off */
-	const size_t wait_from = run.read_at[2] == Run::npos ? p.size() : run.read_at[2] + 1;
 	const size_t wait_to = run.off_at == Run::npos ? p.size() : run.off_at;
+	const size_t wait_from = wait_start(run);
+	auto is_poll = [&](size_t i) {
+		return i >= wait_from && i < wait_to && reads_counter0(p[i]);
+	};
 	Counters counters;
 	std::vector<int64_t> polls;
 	size_t d = 0;
 
+	/* how many would be listed, to keep the first and last of them */
+	size_t total = run.tr.dos.size();
+	for (size_t i = 0; i < p.size(); i++)
+		total += !is_poll(i);
+	const size_t head = total > most_listed ? most_listed / 2 : total;
+	const size_t tail_from = total > most_listed ? total - most_listed / 2 : total;
+	size_t seen = 0;
+	auto listed = [&] {
+		size_t k = seen++;
+		if (k == head && head < tail_from) {
+			Event gap;
+			gap.us = r.events.empty() ? 0 : r.events.back().us;
+			gap.kind = "mark";
+			gap.meaning = std::to_string(tail_from - head) +
+				      " port accesses and DOS calls not listed";
+			r.events.push_back(gap);
+		}
+		return k < head || k >= tail_from;
+	};
+
 	r.events.clear();
 	r.marks = Marks{};
+	r.events_left_out = tail_from - head;
 	add_mark(r.events, r.marks.start_us, "start");
 	for (size_t i = 0; i <= p.size(); i++) {
 		for (; d < run.tr.dos.size() && run.tr.dos[d].before == i; d++) {
+			if (!listed())
+				continue;
 			const emu::DosCall &c = run.tr.dos[d];
 			Event e;
 			e.us = c.us_begin;
@@ -214,13 +254,16 @@ void build_timeline(const Run &run)
 		if (i == p.size())
 			break;
 		const emu::PortAccess &a = p[i];
-		const bool poll = i >= wait_from && i < wait_to && reads_counter0(a);
-		std::string meaning = port_meaning(counters, a, !poll);
+		const bool poll = is_poll(i);
+		const bool list = !poll && listed();
+		std::string meaning = port_meaning(counters, a, list);
 		if (poll) {
 			if (!a.write)
 				polls.push_back(a.us);
 			continue;
 		}
+		if (!list)
+			continue;
 		Event e;
 		e.us = a.us;
 		e.kind = "port";

@@ -101,6 +101,7 @@ json case_json(const CaseResult &c)
 	      {"tone_off_us", m.tone_off_us},
 	      {"exit_us", m.exit_us}}},
 	    {"events", events},
+	    {"events_left_out", c.events_left_out},
 	    {"polls",
 	     {{"count", p.count},
 	      {"first_us", p.first_us},

@@ -30,6 +30,7 @@ const Patched builds[] = {
     {"ConsoleBuffered", "buffered/BUFFERED.COM", "console", "line_timing"},
     {"UnansweredDosCall", "devset/DEVSET.COM", "file", "dos_call"},
     {"AsksDosMoreAtStartUp", "dosquery/DOSQUERY.COM", nullptr, nullptr},
+    {"AsksCounter1Twice", "twice1/TWICE1.COM", "file", "readback"},
 };
 
 void PrintTo(const Patched &b, std::ostream *o)

@@ -4,6 +4,7 @@
  */
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -172,29 +173,50 @@ TEST_F(RealRun, NoEmulatorToRunIsNoJudgement)
 
 TEST_F(RealRun, CtrlCLeavesNothingBehind)
 {
-	fs::path com = program("stopped");
+	fs::path com = program("stopped"), tmp = dir / "tmp";
+	fs::create_directories(tmp);
 	std::string err = (dir / "stopped.err").string();
 	posix_spawn_file_actions_t fa;
 	posix_spawn_file_actions_init(&fa);
 	posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
 	posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 	std::string c = com.string();
-	char *argv[] = {(char *)PITVERIFY, (char *)"--case", (char *)"console", c.data(), nullptr};
+	char *argv[] = {(char *)PITVERIFY, (char *)"--case", (char *)"console", (char *)"--case",
+			(char *)"file",	   (char *)"--case", (char *)"dosbox",	c.data(),
+			nullptr};
+	/* the emulators' own folders go to a TMPDIR of the test's */
+	std::vector<std::string> env_s = {"TMPDIR=" + tmp.string()};
+	for (char **e = environ; *e; e++)
+		if (std::strncmp(*e, "TMPDIR=", 7))
+			env_s.push_back(*e);
+	std::vector<char *> env;
+	for (std::string &s : env_s)
+		env.push_back(s.data());
+	env.push_back(nullptr);
 	pid_t pid = -1;
-	ASSERT_EQ(posix_spawn(&pid, PITVERIFY, &fa, nullptr, argv, environ), 0);
+	ASSERT_EQ(posix_spawn(&pid, PITVERIFY, &fa, nullptr, argv, env.data()), 0);
 	posix_spawn_file_actions_destroy(&fa);
 
-	/* stop it once the case has started, while QEMU runs */
+	/* stop it once its emulators run and have made their folders */
 	auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-	while (emu::slurp(err).find("start console") == std::string::npos &&
-	       std::chrono::steady_clock::now() < until)
+	auto started = [&] {
+		std::string e = emu::slurp(err);
+		return e.find("start console") != std::string::npos &&
+		       e.find("start dosbox") != std::string::npos;
+	};
+	while (!started() && std::chrono::steady_clock::now() < until)
 		std::this_thread::sleep_for(std::chrono::milliseconds(50));
-	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+	EXPECT_FALSE(fs::is_empty(tmp)) << "no emulator's folder to remove: a test of nothing";
 	kill(pid, SIGINT);
 	int status = 0;
 	ASSERT_EQ(waitpid(pid, &status, 0), pid);
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << emu::slurp(err);
 	EXPECT_FALSE(fs::exists(dir / "stopped" / "P.verify")) << emu::slurp(err);
+	std::vector<std::string> left;
+	for (const auto &e : fs::directory_iterator(tmp))
+		left.push_back(e.path().filename().string());
+	EXPECT_TRUE(left.empty()) << "left in TMPDIR: " << testing::PrintToString(left);
 }
 
 } // namespace
