@@ -41,9 +41,10 @@ run:
 		echo; \
 		echo "== The verifier on QEMU, standard output a console and a file: its page =="; \
 		rm -rf $(BUILD)/run/verify; mkdir -p $(BUILD)/run; \
+		echo "(its progress below; the whole report in $(BUILD)/run/verify.txt)"; \
 		$(PITVERIFY) --case console --case file --workdir $(BUILD)/run/verify $(COM) \
-			>$(BUILD)/run/verify.txt 2>/dev/null || rc=$$?; \
-		grep -E '^(ACCEPTED|REJECTED|COULD NOT JUDGE|Page:)' $(BUILD)/run/verify.txt; \
+			>$(BUILD)/run/verify.txt || rc=$$?; \
+		tail -n 4 $(BUILD)/run/verify.txt; \
 		exit $$rc; \
 	fi
 

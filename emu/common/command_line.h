@@ -6,10 +6,58 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "com_file.h"
 
 namespace emu {
+
+/* A whole number from lo to hi, told in the words of `what` when it is not
+ * (no description of its own: the help shows the option's type name alone). */
+inline CLI::Validator whole_number(long lo, long hi, const std::string &what)
+{
+	return CLI::Validator(
+	    [=](std::string &s) -> std::string {
+		    size_t used = 0;
+		    long v = 0;
+		    try {
+			    v = std::stol(s, &used);
+		    } catch (const std::exception &) {
+			    used = 0;
+		    }
+		    if (used && used == s.size() && v >= lo && v <= hi)
+			    return "";
+		    return "takes " + what + ", not \"" + s + "\"";
+	    },
+	    "");
+}
+
+/* One of `names`, as written. */
+inline CLI::Validator one_of(const std::vector<std::string> &names)
+{
+	return CLI::Validator(
+	    [=](std::string &s) -> std::string {
+		    std::string list;
+		    for (const std::string &n : names) {
+			    if (s == n)
+				    return "";
+			    list += (list.empty() ? "" : ", ") + n;
+		    }
+		    return "\"" + s + "\" is not one of " + list;
+	    },
+	    "");
+}
+
+/* --timeout SECONDS, the same for every tool: 0 for no limit, at most an hour. */
+inline CLI::Option *add_timeout(CLI::App &app, int &timeout_seconds, const std::string &what)
+{
+	return app
+	    .add_option("--timeout", timeout_seconds,
+			"end " + what + " after this many seconds (0: no limit)")
+	    ->default_val(timeout_seconds)
+	    ->type_name("SECONDS")
+	    ->check(whole_number(0, 3600, "whole seconds from 0 (no limit) to 3600"));
+}
 
 /* The options every harness tool has: the program, and the time limit. */
 inline void add_program_and_timeout(CLI::App &app, std::string &com, int &timeout_seconds,
@@ -17,11 +65,9 @@ inline void add_program_and_timeout(CLI::App &app, std::string &com, int &timeou
 {
 	app.add_option("PROGRAM.COM", com,
 		       "the program (1 to " + std::to_string(max_com_bytes) + " bytes; any path)")
-	    ->required();
-	app.add_option("--timeout", timeout_seconds,
-		       "end " + emulator + " after this many seconds (0: no limit)")
-	    ->default_val(timeout_seconds)
-	    ->check(CLI::NonNegativeNumber);
+	    ->required()
+	    ->type_name("");
+	add_timeout(app, timeout_seconds, emulator);
 }
 
 /* -1 to go on; else the status to exit with: 0 after --help, 2 (and the

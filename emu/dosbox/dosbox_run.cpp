@@ -24,13 +24,15 @@ int run(int argc, char **argv)
 		     "plays the speaker.",
 		     "dosbox-run");
 	emu::add_program_and_timeout(app, com, options.timeout_seconds, "DOSBox");
-	app.add_flag("--window", options.window,
+	CLI::Option *window = app.add_flag("--window", options.window,
 		     "show DOSBox's window (needs a display); it closes by itself a few seconds "
 		     "after the program ends, at once on a key");
 	app.add_option("--close-after", options.close_after_seconds,
 		       "with --window: seconds the window stays after the program ends")
 	    ->default_val(options.close_after_seconds)
-	    ->check(CLI::Range(0, 3600));
+	    ->type_name("SECONDS")
+	    ->check(emu::whole_number(0, 3600, "whole seconds from 0 to 3600"))
+	    ->needs(window);
 	app.add_option("--workdir", options.workdir,
 		       "keep the run's files here: dosbox.conf, dosbox.log, RUN.BAT, OUT.TXT "
 		       "(standard output), RC.TXT (exit status); by default nothing is kept");

@@ -77,18 +77,21 @@ int run(int argc, char **argv)
 	app.add_option("--counter0-count", c.counter0_count,
 		       "counter 0 set to this count before the start (2 to 65536), the BIOS's "
 		       "tick handler left on IRQ 0 as a crashed game leaves it")
-	    ->check(CLI::Range(2, 65536));
+	    ->type_name("COUNT")
+	    ->check(emu::whole_number(2, 65536, "a count from 2 to 65536"));
 	app.add_flag("--portb-on", c.portb_on, "port B's bits 0 and 1 set before the start");
 	app.add_flag("--dos-clobbers-high", c.dos_clobbers_high,
 		     "every INT 21h returns with the upper halves of EAX-EBP changed");
-	std::map<std::string, emu::QemuCase::Writes> writes = {
+	const std::map<std::string, emu::QemuCase::Writes> writes = {
 	    {"normal", emu::QemuCase::Writes::normal},
 	    {"fail", emu::QemuCase::Writes::fail},
 	    {"short", emu::QemuCase::Writes::short_by_one}};
-	app.add_option("--writes", c.writes,
+	std::string how = "normal";
+	app.add_option("--writes", how,
 		       "how AH=40h writes go: normal, fail (access denied) or short (one byte "
 		       "short)")
-	    ->transform(CLI::CheckedTransformer(writes));
+	    ->type_name("HOW")
+	    ->check(emu::one_of({"normal", "fail", "short"}));
 	app.add_option("--workdir", options.workdir,
 		       "keep the run's files here: speaker.wav, console.out (standard output), "
 		       "qemu.log, trace.log with --keep-trace; by default nothing is kept");
@@ -102,6 +105,7 @@ int run(int argc, char **argv)
 	if (int status = emu::parse_command_line(app, argc, argv); status >= 0)
 		return status;
 	c.console = !file;
+	c.writes = writes.at(how);
 
 	emu::catch_interrupts();
 	/* the recording is measured here even when it is not kept */

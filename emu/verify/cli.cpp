@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include <CLI/CLI.hpp>
+#include "command_line.h"
 
 namespace verify {
 
@@ -39,30 +39,35 @@ std::string footer()
 
 } // namespace
 
+std::string tool_name(int argc, const char *const *argv)
+{
+	std::string name = argc > 0 && argv[0] ? std::filesystem::path(argv[0]).filename().string()
+					      : "";
+	return name.empty() ? "pitverify" : name;
+}
+
 int parse_command_line(int argc, const char *const *argv, CommandLine &cl, std::string &out,
 		       std::string &err)
 {
-	CLI::App app{"Runs a PITDEMO-like .COM program on emulated PCs and judges, from the "
-		     "outside, whether it does exactly what PITDEMO must.",
-		     "pitverify"};
+	CLI::App app{"Runs a PITDEMO-like .COM program on emulated PCs (QEMU, DOSBox and Bochs) "
+		     "and judges, from the outside, whether it does exactly what PITDEMO must.",
+		     tool_name(argc, argv)};
 	std::vector<std::string> names = case_names();
 
-	app.add_option("PATH.COM", cl.com, "the program to judge")->required();
+	app.add_option("PATH.COM", cl.com, "the program to judge")->required()->type_name("");
 	app.add_option("--json", cl.json, "write the record to FILE, not into the run's folder")
 	    ->type_name("FILE");
 	app.add_option("--workdir", cl.runs,
 		       "make the run's folder inside DIR, not in NAME.verify beside the program")
 	    ->type_name("DIR");
-	app.add_option("--case", cl.options.cases, "run only this case (repeat for more)")
+	app.add_option("--case", cl.options.cases,
+		       "run only this case, one of those below (repeat for more)")
 	    ->type_name("NAME")
-	    ->check(CLI::IsMember(names).description("one of the cases below"));
+	    ->check(emu::one_of(names));
 	app.add_flag("--keep-trace", cl.options.keep_trace,
 		     "keep QEMU's trace of every port access (large) in each case's folder");
-	app.add_option("--timeout", cl.options.timeout_seconds,
-		       "end an emulator that runs longer than this (the program hangs)")
-	    ->type_name("SECONDS")
-	    ->check(CLI::Range(1, 3600))
-	    ->capture_default_str();
+	emu::add_timeout(app, cl.options.timeout_seconds,
+			 "an emulator's run (the program hangs: a FAIL)");
 	app.footer(footer());
 
 	std::ostringstream o, e;

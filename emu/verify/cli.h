@@ -16,6 +16,10 @@ struct CommandLine {
 	Options options;	    /* options.workdir is left to the caller */
 };
 
+/* What the tool calls itself: the name it was run by (tools/verify runs
+ * it as "verify"), else pitverify. */
+std::string tool_name(int argc, const char *const *argv);
+
 /* -1 when the verification is to go ahead; otherwise the exit status (0
  * after --help, 2 for a command line that is wrong), with the text to show
  * on standard output (out) or standard error (err). */

@@ -25,7 +25,7 @@ sigset_t stop_signals()
 
 } // namespace
 
-RemoveOnInterrupt::RemoveOnInterrupt()
+RemoveOnInterrupt::RemoveOnInterrupt(const std::string &tool) : tool_(tool)
 {
 	sigset_t s = stop_signals();
 	pthread_sigmask(SIG_BLOCK, &s, nullptr);
@@ -51,7 +51,7 @@ void RemoveOnInterrupt::wait()
 	if (sigwait(&s, &sig) != 0)
 		return;
 	std::lock_guard<std::mutex> l(m_); /* held to the end: no release after this */
-	std::cerr << "\npitverify: stopped by signal " << sig;
+	std::cerr << "\n" << tool_ << ": stopped by signal " << sig;
 	/* the emulators first, so that none still writes; then their folders */
 	emu::end_all();
 	if (!dir_.empty()) {

@@ -9,13 +9,14 @@
 
 #include <filesystem>
 #include <mutex>
+#include <string>
 
 namespace verify {
 
 class RemoveOnInterrupt
 {
 public:
-	RemoveOnInterrupt();
+	explicit RemoveOnInterrupt(const std::string &tool); /* the name it tells */
 	RemoveOnInterrupt(const RemoveOnInterrupt &) = delete;
 	RemoveOnInterrupt &operator=(const RemoveOnInterrupt &) = delete;
 
@@ -29,6 +30,7 @@ private:
 
 	std::mutex m_;
 	std::filesystem::path dir_;
+	std::string tool_;
 };
 
 } // namespace verify

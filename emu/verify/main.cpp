@@ -22,13 +22,14 @@ namespace {
 /* This run's own folder: under --workdir, or NAME.verify beside the
  * program, or a fresh temporary one where that cannot be written or
  * cannot be handed to an emulator. */
-bool run_folder(const verify::CommandLine &cl, fs::path &dir, std::string &error)
+bool run_folder(const verify::CommandLine &cl, const std::string &me, fs::path &dir,
+		std::string &error)
 {
 	if (!cl.runs.empty())
 		return verify::make_run_dir(cl.runs, dir, error);
 	fs::path beside = verify::runs_beside(cl.com);
 	if (!verify::plain_for_emulators(beside))
-		std::cerr << "pitverify: " << beside.string()
+		std::cerr << me << ": " << beside.string()
 			  << " is a path emulators cannot take; this run's files go to a "
 			     "temporary folder\n";
 	else if (verify::make_run_dir(beside, dir, error) && access(dir.c_str(), W_OK) == 0)
@@ -41,7 +42,7 @@ bool run_folder(const verify::CommandLine &cl, fs::path &dir, std::string &error
 int main(int argc, char **argv)
 {
 	verify::CommandLine cl;
-	std::string out, err;
+	std::string out, err, me = verify::tool_name(argc, argv);
 
 	int status = verify::parse_command_line(argc, argv, cl, out, err);
 	if (status >= 0) {
@@ -52,21 +53,21 @@ int main(int argc, char **argv)
 	uintmax_t bytes = 0;
 	std::string why = verify::refuse_input(cl.com, bytes);
 	if (!why.empty()) {
-		std::cerr << "pitverify: " << why << "; no case was run\n";
+		std::cerr << me << ": " << why << "; no case was run\n";
 		return 2;
 	}
 	std::error_code ec;
 	fs::path json = cl.json.empty() ? fs::path() : fs::absolute(cl.json, ec);
 	if (!json.empty() && access(json.parent_path().c_str(), W_OK) != 0) {
-		std::cerr << "pitverify: cannot write the record to " << json.string()
+		std::cerr << me << ": cannot write the record to " << json.string()
 			  << ": its folder is missing or not writable; no case was run\n";
 		return 2;
 	}
-	verify::RemoveOnInterrupt interrupt;
+	verify::RemoveOnInterrupt interrupt(me);
 	fs::path dir;
 	std::string error;
-	if (!run_folder(cl, dir, error)) {
-		std::cerr << "pitverify: no folder for this run: " << error << "\n";
+	if (!run_folder(cl, me, dir, error)) {
+		std::cerr << me << ": no folder for this run: " << error << "\n";
 		return 2;
 	}
 	cl.options.workdir = dir;
@@ -83,14 +84,14 @@ int main(int argc, char **argv)
 		json = dir / "record.json";
 	std::cout << verify::report_text(record);
 	if (!verify::write_record(record, json, error)) {
-		std::cerr << "pitverify: " << error << "\n";
+		std::cerr << me << ": " << error << "\n";
 		return 2;
 	}
 	std::cout << "Full record: " << json.string() << "\n";
 
 	if (!write_page(nlohmann::json::parse(verify::record_json(record).dump()), record.page,
 			error)) {
-		std::cerr << "pitverify: " << error << "\n";
+		std::cerr << me << ": " << error << "\n";
 		return 2;
 	}
 	std::cout << "Page: " << record.page << "\n";

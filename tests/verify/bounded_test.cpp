@@ -1,0 +1,127 @@
+/*
+ * pitverify on programs however wrong: PITDEMO.COM with a few random
+ * bytes changed (a fixed seed, so mutant N is always the same program),
+ * and the programs that once made it fail to end or to stay small. Each
+ * must end with 0, 1 or 2 in time and in bounded memory, with its record
+ * and page written and nothing left in TMPDIR.
+ */
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+
+#include "process.h"
+#include "../temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const int verify_timeout_s = 15;	 /* each emulator run */
+const int whole_timeout_s = 180;	 /* pitverify, reruns and all */
+const long most_memory_kb = 1024 * 1024; /* pitverify and its emulators */
+const uintmax_t most_file_bytes = 16 << 20;
+
+/* PITDEMO.COM with 1 to 4 bytes changed, mutant `n` of the fixed seed. */
+std::string mutant(int n)
+{
+	std::ifstream in(PITDEMO_COM, std::ios::binary);
+	std::string bytes((std::istreambuf_iterator<char>(in)), {});
+	std::mt19937 rng(20261230u + (unsigned)n);
+	for (unsigned k = 1 + rng() % 4; k > 0 && !bytes.empty(); k--) {
+		size_t at = rng() % bytes.size();
+		char b = (char)(rng() & 0xff);
+		bytes[at] = b == bytes[at] ? (char)~b : b;
+	}
+	return bytes;
+}
+
+class Bounded : public InTempDir<>
+{
+protected:
+	/* pitverify on com in one QEMU case; everything it must hold to */
+	void verify_bounded(const fs::path &com, const std::string &which)
+	{
+		fs::path tmp = dir / "tmp", runs = dir / "runs", log = dir / "verify.log";
+		fs::create_directories(tmp);
+		emu::ProcessRun p = emu::run_process(
+		    {PITVERIFY, "--case", which, "--timeout", std::to_string(verify_timeout_s),
+		     "--workdir", runs.string(), com.string()},
+		    {"TMPDIR=" + tmp.string()}, log, whole_timeout_s);
+		std::string said = emu::slurp(log);
+
+		ASSERT_TRUE(p.started) << p.error;
+		ASSERT_FALSE(p.timed_out) << "pitverify did not end in " << whole_timeout_s
+					  << " s\n"
+					  << said;
+		EXPECT_TRUE(p.exit_status == 0 || p.exit_status == 1 || p.exit_status == 2)
+		    << "exit status " << p.exit_status << ", signal " << p.signal << "\n"
+		    << said;
+		EXPECT_LT(p.max_rss_kb, most_memory_kb) << said;
+
+		std::vector<fs::path> run;
+		if (fs::exists(runs))
+			for (const auto &e : fs::directory_iterator(runs))
+				run.push_back(e.path());
+		ASSERT_EQ(run.size(), 1u) << said;
+		for (const char *file : {"record.json", "index.html"}) {
+			fs::path f = run[0] / file;
+			ASSERT_TRUE(fs::exists(f)) << file << " not written\n" << said;
+			EXPECT_LT(fs::file_size(f), most_file_bytes) << f;
+		}
+		std::vector<std::string> left;
+		for (const auto &e : fs::directory_iterator(tmp))
+			left.push_back(e.path().filename().string());
+		EXPECT_TRUE(left.empty()) << "left in TMPDIR: " << testing::PrintToString(left);
+	}
+};
+
+class Mutant : public Bounded, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(Mutant, EndsInTimeWithItsRecordAndPage)
+{
+	const int n = GetParam();
+	fs::path com = dir / "MUTANT.COM";
+	std::ofstream(com, std::ios::binary) << mutant(n);
+	/* the two ways standard output goes, in turn */
+	verify_bounded(com, n % 2 ? "file" : "console");
+	if (HasFailure()) /* to keep it: tests/verify/fuzz/ */
+		fs::copy_file(com, fs::path(FUZZ_FOUND) / ("mutant" + std::to_string(n) + ".COM"),
+			      fs::copy_options::overwrite_existing);
+}
+
+/* the first few in every run; all under `ctest -L fuzz` */
+INSTANTIATE_TEST_SUITE_P(Quick, Mutant, testing::Range(0, 20));
+INSTANTIATE_TEST_SUITE_P(Fuzz, Mutant, testing::Range(0, 200));
+
+/* Programs that once broke a bound, and the case that showed it. */
+struct Found {
+	const char *name;
+	const char *com;
+	const char *in_case;
+};
+
+const Found found[] = {
+    /* the judge lost the wait, and the page drew a million polls (18 GB) */
+    {"AsksCounter1Twice", PATCHED_DIR "/twice1/TWICE1.COM", "file"},
+};
+
+void PrintTo(const Found &f, std::ostream *o)
+{
+	*o << f.name;
+}
+
+class Fixture : public Bounded, public testing::WithParamInterface<Found>
+{
+};
+
+TEST_P(Fixture, EndsInTimeWithItsRecordAndPage)
+{
+	verify_bounded(GetParam().com, GetParam().in_case);
+}
+
+INSTANTIATE_TEST_SUITE_P(Found, Fixture, testing::ValuesIn(found),
+			 [](const testing::TestParamInfo<Found> &i) { return i.param.name; });
+
+} // namespace
