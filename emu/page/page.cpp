@@ -1,10 +1,9 @@
 /* The page's HTML: a header for the whole run, then a section a case. */
-#include <fstream>
-
 #include "html.h"
 #include "page.h"
 #include "recording.h"
 #include "timeline.h"
+#include "whole_file.h"
 
 namespace page {
 
@@ -354,33 +353,12 @@ std::string render_page(const json &record, const fs::path &dir)
 
 bool write_page(const nlohmann::json &record, const std::filesystem::path &html, std::string &error)
 {
-	namespace fs = std::filesystem;
-	fs::path dir = fs::absolute(html).parent_path(), tmp = html;
-	tmp += ".new";
 	std::string text;
 	try {
-		text = page::render_page(record, dir);
+		text = page::render_page(record, std::filesystem::absolute(html).parent_path());
 	} catch (const std::exception &e) { /* a record of the wrong shape */
 		error = std::string("cannot render the record: ") + e.what();
 		return false;
 	}
-	{
-		std::ofstream f(tmp, std::ios::binary);
-		f << text;
-		if (!f.flush()) {
-			error = "cannot write " + tmp.string();
-			f.close();
-			std::error_code ec;
-			fs::remove(tmp, ec);
-			return false;
-		}
-	}
-	std::error_code ec;
-	fs::rename(tmp, html, ec);
-	if (ec) {
-		error = "cannot write " + html.string() + ": " + ec.message();
-		fs::remove(tmp, ec);
-		return false;
-	}
-	return true;
+	return emu::write_whole_file(html, text, error);
 }

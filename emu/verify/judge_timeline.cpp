@@ -189,13 +189,13 @@ void add_mark(std::vector<Event> &events, int64_t us, const char *what)
 
 /* Where the wait's polls may be: after the last status read the program
  * made (or, where the sequence broke before, after the tone's control
- * word), up to the switch-off. */
+ * word), up to the switch-off; none without a tone. */
 size_t wait_start(const Run &run)
 {
 	for (int n = 2; n >= 0; n--)
 		if (run.read_at[n] != Run::npos)
 			return run.read_at[n] + 1;
-	return run.on_at != Run::npos ? run.on_at + 1 : 0;
+	return run.on_at != Run::npos ? run.on_at + 1 : run.p.size();
 }
 
 } // namespace

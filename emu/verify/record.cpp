@@ -1,10 +1,9 @@
 #include "record.h"
 
 #include "cp866.h"
+#include "whole_file.h"
 
 #include <cmath>
-#include <fstream>
-#include <unistd.h>
 
 namespace verify {
 
@@ -132,8 +131,6 @@ json record_json(const Record &record)
 
 bool write_record(const Record &record, const fs::path &file, std::string &error)
 {
-	fs::path tmp = file;
-	tmp += ".tmp" + std::to_string(getpid());
 	std::string text;
 
 	try {
@@ -144,22 +141,7 @@ bool write_record(const Record &record, const fs::path &file, std::string &error
 		error = std::string("cannot make the record: ") + e.what();
 		return false;
 	}
-	std::ofstream out(tmp, std::ios::binary);
-	out << text;
-	out.close();
-	std::error_code ec;
-	if (!out) {
-		fs::remove(tmp, ec);
-		error = "cannot write " + file.string();
-		return false;
-	}
-	fs::rename(tmp, file, ec);
-	if (ec) {
-		fs::remove(tmp, ec);
-		error = "cannot write " + file.string() + ": " + ec.message();
-		return false;
-	}
-	return true;
+	return emu::write_whole_file(file, text, error);
 }
 
 } // namespace verify

@@ -18,6 +18,18 @@ using nlohmann::json;
 
 using Folder = TempFolder;
 
+/* Files in dir whose names begin with `name` but are not it: a write's leftovers. */
+std::vector<std::string> beside(const fs::path &dir, const std::string &name)
+{
+	std::vector<std::string> left;
+	for (const auto &e : fs::directory_iterator(dir)) {
+		std::string n = e.path().filename().string();
+		if (n != name && n.compare(0, name.size(), name) == 0)
+			left.push_back(n);
+	}
+	return left;
+}
+
 /* The SVG element with this id, as text. */
 std::string element(const std::string &html, const std::string &id)
 {
@@ -180,7 +192,8 @@ TEST_F(Folder, WritesThePageWholeOrNotAtAll)
 	std::string error;
 	ASSERT_TRUE(write_page(r, dir / "index.html", error)) << error;
 	EXPECT_GT(fs::file_size(dir / "index.html"), 10000u);
-	EXPECT_FALSE(fs::exists(dir / "index.html.new"));
+	EXPECT_TRUE(beside(dir, "index.html").empty())
+	    << testing::PrintToString(beside(dir, "index.html"));
 
 	EXPECT_FALSE(write_page(r, dir / "missing" / "index.html", error));
 	EXPECT_NE(error.find("missing"), std::string::npos) << error;
@@ -246,7 +259,8 @@ TEST_F(Folder, PitpageWritesThePageOrSaysWhyNot)
 			EXPECT_TRUE(fs::exists(dir / t.writes));
 		}
 	}
-	EXPECT_FALSE(fs::exists(dir / "index.html.new"));
+	EXPECT_TRUE(beside(dir, "index.html").empty())
+	    << testing::PrintToString(beside(dir, "index.html"));
 }
 
 } // namespace

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 #include <random>
 
-#include "process.h"
 #include "../temp_folder.h"
+#include "process.h"
 
 namespace {
 
@@ -50,9 +50,9 @@ protected:
 		std::string said = emu::slurp(log);
 
 		ASSERT_TRUE(p.started) << p.error;
-		ASSERT_FALSE(p.timed_out) << "pitverify did not end in " << whole_timeout_s
-					  << " s\n"
-					  << said;
+		ASSERT_FALSE(p.timed_out)
+		    << "pitverify did not end in " << whole_timeout_s << " s\n"
+		    << said;
 		EXPECT_TRUE(p.exit_status == 0 || p.exit_status == 1 || p.exit_status == 2)
 		    << "exit status " << p.exit_status << ", signal " << p.signal << "\n"
 		    << said;

@@ -25,10 +25,14 @@ const Line lines[] = {
      {"--json", "--workdir", "--case", "--keep-trace", "--timeout", "counter0-fast-mode3",
       "dos-clobbers", "Exit status", "record.json", "65280"}},
     {"an unknown option", {"--bogus", "P.COM"}, 2, {"--bogus"}},
-    {"an unknown case", {"--case", "nocase", "P.COM"}, 2, {"nocase"}},
+    {"an unknown case", {"--case", "nocase", "P.COM"}, 2, {"\"nocase\"", "console, file"}},
     {"no program", {}, 2, {"PATH.COM"}},
     {"two programs", {"A.COM", "B.COM"}, 2, {"B.COM"}},
-    {"a time limit of zero", {"--timeout", "0", "P.COM"}, 2, {"--timeout"}},
+    /* each named, with what it takes */
+    {"a negative time limit", {"--timeout", "-1", "P.COM"}, 2, {"--timeout", "\"-1\"", "3600"}},
+    {"a time limit in words", {"--timeout", "abc", "P.COM"}, 2, {"\"abc\"", "whole seconds"}},
+    {"an hour and a second", {"--timeout", "3601", "P.COM"}, 2, {"\"3601\"", "3600"}},
+    {"a time limit of zero: none", {"--timeout", "0", "P.COM"}, -1, {}},
     {"a good line", {"--case", "file", "--case", "dosbox", "--timeout", "9", "P.COM"}, -1, {}},
 };
 
@@ -58,9 +62,9 @@ INSTANTIATE_TEST_SUITE_P(Lines, ParseCommandLine, testing::ValuesIn(lines),
 
 TEST(ParseCommandLine, AGoodLineFillsTheOptions)
 {
-	const char *argv[] = {"pitverify",    "--json", "out.json", "--workdir",
-			      "runs",	      "--case", "file",	    "--keep-trace",
-			      "--timeout", "9",	"P.COM"};
+	const char *argv[] = {"pitverify", "--json", "out.json", "--workdir",
+			      "runs",	   "--case", "file",	 "--keep-trace",
+			      "--timeout", "9",	     "P.COM"};
 	verify::CommandLine cl;
 	std::string out, err;
 	ASSERT_EQ(verify::parse_command_line(11, argv, cl, out, err), -1) << err;
@@ -80,6 +84,9 @@ TEST(ParseCommandLine, HelpNamesEveryCase)
 	ASSERT_EQ(verify::parse_command_line(2, argv, cl, out, err), 0);
 	for (const verify::CaseInfo &c : verify::case_table())
 		EXPECT_NE(out.find(std::string("  ") + c.name + " ("), std::string::npos) << c.name;
+	/* options by their own names, not CLI11's type strings */
+	for (const char *type : {"TEXT", "INT in", "UINT", ":{", "in [", ":one of"})
+		EXPECT_EQ(out.find(type), std::string::npos) << type << " in:\n" << out;
 }
 
 } // namespace

@@ -352,6 +352,11 @@ TEST_F(Harness, ToolsExitWithTheProgramsStatusOrTwo)
 	    {{"--no-such-option", com.string()}, 0, 2, "--no-such-option"},
 	    {{empty.string()}, 0, 2, "empty"},
 	    {{"--timeout", "1", hang.string()}, 0, 2, "1 s"},
+	    {{"--timeout", "-1", com.string()},
+	     0,
+	     2,
+	     "whole seconds from 0 (no limit) to 3600, not \"-1\""},
+	    {{"--timeout", "abc", com.string()}, 0, 2, "not \"abc\""},
 	    {{hang.string()}, 1500, 2, "interrupted"},
 	};
 	for (const char *tool : {DOSBOX_RUN, QEMU_RUN}) {
@@ -364,6 +369,28 @@ TEST_F(Harness, ToolsExitWithTheProgramsStatusOrTwo)
 			EXPECT_NE(t.out.find(k.says), std::string::npos) << t.out;
 			EXPECT_EQ(left_behind(), "");
 		}
+	}
+	/* each tool's own options, told by name */
+	const struct {
+		const char *tool;
+		std::vector<std::string> args;
+		const char *says;
+	} own[] = {
+	    {QEMU_RUN,
+	     {"--writes", "bogus", com.string()},
+	     "\"bogus\" is not one of normal, fail, short"},
+	    {QEMU_RUN,
+	     {"--counter0-count", "1", com.string()},
+	     "a count from 2 to 65536, not \"1\""},
+	    {DOSBOX_RUN, {"--close-after", "3", com.string()}, "--close-after requires --window"},
+	};
+	for (const auto &k : own) {
+		std::vector<std::string> args = {k.tool};
+		args.insert(args.end(), k.args.begin(), k.args.end());
+		SCOPED_TRACE(fs::path(k.tool).filename().string() + " " + k.args[0]);
+		ToolRun t = run_tool(args, dir / "tool.log", 0);
+		EXPECT_EQ(t.status, 2) << t.out;
+		EXPECT_NE(t.out.find(k.says), std::string::npos) << t.out;
 	}
 }
 

@@ -1,0 +1,18 @@
+/* Writing a file whole or not at all: to a temporary name beside it, then
+ * renamed over it, so that a reader never sees half of one. */
+#ifndef EMU_WHOLE_FILE_H
+#define EMU_WHOLE_FILE_H
+
+#include <filesystem>
+#include <string>
+
+namespace emu {
+
+/* false, with the reason, when it could not be written; nothing is left
+ * behind then, and an older file of that name stays as it was. */
+bool write_whole_file(const std::filesystem::path &file, const std::string &text,
+		      std::string &error);
+
+} // namespace emu
+
+#endif
