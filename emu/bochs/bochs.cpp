@@ -1,5 +1,6 @@
 /* One run of a .COM on Bochs's PC with the DOS stand-in on a floppy. */
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 
@@ -56,7 +57,31 @@ bool hex_after(const std::string &s, const std::string &key, size_t from, uint64
 	return true;
 }
 
+/* The last n lines of text, at most 400 characters of them. */
+std::string last_lines(const std::string &s, int n)
+{
+	std::vector<std::string> lines;
+	std::string line;
+	for (char c : s + "\n") {
+		if (c != '\n') {
+			line += c;
+		} else if (!line.empty() && line != "\r") {
+			lines.push_back(line);
+			line.clear();
+		}
+	}
+	std::string tail;
+	for (size_t i = lines.size() > (size_t)n ? lines.size() - n : 0; i < lines.size(); i++)
+		tail += (tail.empty() ? "" : " | ") + lines[i];
+	return tail.size() > 400 ? "..." + tail.substr(tail.size() - 400) : tail;
+}
+
 } // namespace
+
+double bochs_pitch(double hz)
+{
+	return bochs_sample_rate / (2 * std::floor(bochs_sample_rate / (2 * hz)));
+}
 
 std::vector<uint8_t> make_floppy(const std::vector<uint8_t> &com)
 {
@@ -104,6 +129,7 @@ BochsRun run_bochs(const fs::path &com, const BochsOptions &options)
 	std::string bytes;
 	if (!read_com(com, bytes, run.error))
 		return run;
+	fs::create_directories(dir, ec);
 	std::vector<uint8_t> img = make_floppy(std::vector<uint8_t>(bytes.begin(), bytes.end()));
 	std::vector<uint32_t> halts = halt_loops();
 	std::string cmds;
@@ -139,18 +165,20 @@ BochsRun run_bochs(const fs::path &com, const BochsOptions &options)
 
 	std::string out = slurp(dir / "bochs.out");
 	BochsStop stop;
-	if (!p.started) {
+	if (!p.started || p.interrupted) {
 		run.error = p.error;
 	} else if (p.timed_out) {
-		run.error =
-		    "Bochs did not end within " + std::to_string(options.timeout_seconds) + " s";
+		run.hung = true;
+		run.error = did_not_exit(options.timeout_seconds, "Bochs");
 	} else if (out.compare(0, 8, "unshare:") == 0) {
 		run.error = "cannot give Bochs a network namespace of its own (user namespaces "
 			    "may be off here): " +
 			    out.substr(0, out.find('\n'));
 	} else if (!read_bochs_output(out, stop)) {
-		run.error = "Bochs stopped before the program ended (exit status " +
-			    std::to_string(p.exit_status) + "): " + out.substr(0, 2000);
+		run.error = "Bochs stopped before the program ended (" +
+			    (p.exit_status >= 0 ? "exit status " + std::to_string(p.exit_status)
+						: "signal " + std::to_string(p.signal)) +
+			    "); the end of its output: " + last_lines(out, 3);
 	} else if (stop.address == halts[0]) {
 		run.console = stop.console;
 		run.error = "the DOS stand-in could not load the program (its error " +

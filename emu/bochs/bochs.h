@@ -16,12 +16,13 @@
 namespace emu {
 
 struct BochsOptions {
-	std::filesystem::path workdir; /* must exist; the run's files go here */
+	std::filesystem::path workdir; /* the run's files go here; made if missing */
 	int timeout_seconds = default_timeout_seconds;
 };
 
 struct BochsRun {
 	bool ran = false;      /* Bochs started and the program ended */
+	bool hung = false;     /* the program did not end within the time limit */
 	std::string error;     /* why not */
 	int bochs_status = -1; /* Bochs's own exit status */
 	double seconds = 0;    /* wall time */
@@ -29,6 +30,12 @@ struct BochsRun {
 	int exit_status = -1;  /* the program's return code */
 	std::filesystem::path wav;
 };
+
+/* Bochs's speaker changes its level only on whole samples of its 44.1 kHz
+ * recording, each half period cut down to whole samples: the rate a
+ * square wave of hz plays at there. */
+constexpr double bochs_sample_rate = 44100;
+double bochs_pitch(double hz);
 
 /* A 1.44 MB floppy image: the stand-in, its config (console), the program. */
 std::vector<uint8_t> make_floppy(const std::vector<uint8_t> &com);

@@ -129,7 +129,7 @@ DosboxRun run_in(const std::string &bytes, const DosboxOptions &options, const f
 		run.program_seconds =
 		    std::chrono::duration<double>(*marks.end - *marks.start).count();
 	if (!p.started || p.timed_out || p.interrupted) {
-		run.error = p.error;
+		run.error = p.timed_out ? did_not_exit(options.timeout_seconds, "DOSBox") : p.error;
 		if (!p.started && !p.timed_out && !p.interrupted)
 			run.error += " (is the dosbox package installed?)";
 		return run;

@@ -24,9 +24,10 @@ int run(int argc, char **argv)
 		     "plays the speaker.",
 		     "dosbox-run");
 	emu::add_program_and_timeout(app, com, options.timeout_seconds, "DOSBox");
-	CLI::Option *window = app.add_flag("--window", options.window,
-		     "show DOSBox's window (needs a display); it closes by itself a few seconds "
-		     "after the program ends, at once on a key");
+	CLI::Option *window = app.add_flag(
+	    "--window", options.window,
+	    "show DOSBox's window (needs a display); it closes by itself a few seconds "
+	    "after the program ends, at once on a key");
 	app.add_option("--close-after", options.close_after_seconds,
 		       "with --window: seconds the window stays after the program ends")
 	    ->default_val(options.close_after_seconds)
@@ -35,7 +36,8 @@ int run(int argc, char **argv)
 	    ->needs(window);
 	app.add_option("--workdir", options.workdir,
 		       "keep the run's files here: dosbox.conf, dosbox.log, RUN.BAT, OUT.TXT "
-		       "(standard output), RC.TXT (exit status); by default nothing is kept");
+		       "(standard output), RC.TXT (exit status); by default nothing is kept")
+	    ->type_name("DIR");
 	app.footer("Exit status: the program's own (0 to 255); 2 when it could not be run "
 		   "(no such file, not a regular file, empty or over 65280 bytes, DOSBox "
 		   "missing or failing, the time limit, Ctrl-C), with the reason on standard "

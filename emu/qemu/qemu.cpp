@@ -99,8 +99,7 @@ void run_in(const fs::path &work, const std::vector<uint8_t> &disk, const QemuOp
 	std::string trace_error;
 	bool traced = read_trace(work / "trace.log", run.trace, trace_error);
 	if (p.timed_out) {
-		run.error =
-		    "QEMU did not end within " + std::to_string(options.timeout_seconds) + " s";
+		run.error = did_not_exit(options.timeout_seconds, "QEMU");
 	} else if (run.qemu_status < 0) {
 		run.error = "QEMU was ended by signal " + std::to_string(p.signal) + ": " +
 			    slurp(work / "qemu.log");

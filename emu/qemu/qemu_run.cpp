@@ -94,7 +94,8 @@ int run(int argc, char **argv)
 	    ->check(emu::one_of({"normal", "fail", "short"}));
 	app.add_option("--workdir", options.workdir,
 		       "keep the run's files here: speaker.wav, console.out (standard output), "
-		       "qemu.log, trace.log with --keep-trace; by default nothing is kept");
+		       "qemu.log, trace.log with --keep-trace; by default nothing is kept")
+	    ->type_name("DIR");
 	app.add_flag("--keep-trace", options.keep_trace,
 		     "with --workdir: keep QEMU's trace of port accesses (large)");
 	app.footer("Exit status: the program's own (0 to 255); 2 when it could not be run or "

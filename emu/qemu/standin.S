@@ -30,6 +30,7 @@
 #define MARK		0x80
 #define DEBUGCON	0xe9
 #define DEBUGEXIT	0xf4
+#define BOUNCE		0x0600	/* a sector's buffer, free below the boot sector */
 
 /* config sector, right behind the stand-in */
 #define CFG_MAGIC	0
@@ -90,7 +91,9 @@ fail:
 
 /* Read the sectors the DAP names (CF on failure). A floppy's BIOS may
  * lack the INT 13h extensions: there, one sector at a time by CHS
- * (1.44 MB: 18 sectors a track, 2 heads). */
+ * (1.44 MB: 18 sectors a track, 2 heads), each through a buffer of its
+ * own, as a floppy's DMA cannot cross a 64 KiB boundary and a program's
+ * 128th sector does. */
 read_dap:
 	pusha
 	pushw	%es
@@ -117,13 +120,24 @@ read_dap:
 	adcb	$0, %dh
 	movb	%al, %ch
 	movb	boot_drive, %dl
+	pushw	%es
+	pushw	%bx
+	pushw	%ds			/* 0 */
+	popw	%es
+	movw	$BOUNCE, %bx
 	movw	$0x0201, %ax
 	int	$0x13
-	popw	%cx
+	popw	%di			/* the sector's own place */
+	popw	%es
+	jc	3f
+	movw	$BOUNCE, %si
+	movw	$256, %cx
+	rep	movsw
+	movw	%di, %bx
+3:	popw	%cx
 	popw	%ax
 	jc	2f
 	incw	%ax
-	addw	$512, %bx
 	loop	1b
 	clc
 2:	popw	%es

@@ -41,6 +41,8 @@ CaseResult judge_bochs(const emu::BochsRun &run, const emu::Sound &sound)
 	as_text.exit_status = run.exit_status;
 	as_text.seconds = 4; /* the DOSBox judge's wall-time check does not apply */
 	CaseResult r = judge_dosbox(as_text);
+	/* a program that never ends is at fault there as on the other PCs */
+	r.ran = run.ran || run.hung;
 
 	r.emulator = "Bochs";
 	r.seconds = run.seconds;

@@ -3,9 +3,11 @@
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
+#include <iterator>
 
 #include "judge_bochs.h"
 #include "temp_folder.h"
+#include "verdict.h"
 
 namespace {
 
@@ -63,6 +65,44 @@ TEST_F(BochsRuns, TwoAtOnceDoNotClashAndTellTheReturnCode)
 		EXPECT_EQ(run.exit_status, 3);
 		EXPECT_EQ(run.console, "");
 	}
+}
+
+/* Every size the tools take loads, also past the 64 KiB a floppy's DMA
+ * may cross in one sector: PITDEMO.COM padded with zeros runs as it is. */
+TEST_F(BochsRuns, ProgramsOfEverySizeTheToolsTakeLoad)
+{
+	std::ifstream in(PITDEMO_COM, std::ios::binary);
+	const std::string com((std::istreambuf_iterator<char>(in)), {});
+	std::vector<std::future<emu::BochsRun>> runs;
+	const size_t sizes[] = {65024, 65025, emu::max_com_bytes};
+	for (size_t n : sizes) {
+		fs::path padded = sub(std::to_string(n)) / "PADDED.COM";
+		std::ofstream(padded, std::ios::binary) << com << std::string(n - com.size(), '\0');
+		runs.push_back(std::async(std::launch::async, [padded] {
+			emu::BochsOptions o;
+			o.workdir = padded.parent_path();
+			return emu::run_bochs(padded, o);
+		}));
+	}
+	for (size_t i = 0; i < runs.size(); i++) {
+		emu::BochsRun run = runs[i].get();
+		SCOPED_TRACE(sizes[i]);
+		ASSERT_TRUE(run.ran) << run.error;
+		EXPECT_EQ(run.exit_status, 0);
+		EXPECT_NE(run.console.find(verify::line_head(2)), std::string::npos) << run.console;
+	}
+}
+
+/* A program that never ends is at fault on Bochs as on QEMU and DOSBox. */
+TEST_F(BochsRuns, AHangIsTheProgramsFault)
+{
+	fs::path hang = sub("hang") / "HANG.COM";
+	std::ofstream(hang, std::ios::binary) << "\xeb\xfe"; /* JMP $ */
+	verify::CaseResult r = verify::bochs_case(hang, hang.parent_path(), 3);
+	EXPECT_EQ(verify::attempt_verdict(r, !r.ran), verify::Verdict::fails);
+	ASSERT_FALSE(r.faults.empty());
+	EXPECT_NE(r.faults[0].text.find("the program did not exit within 3 s"), std::string::npos)
+	    << r.faults[0].text;
 }
 
 TEST_F(BochsRuns, AMissingProgramIsToldAsSuch)

@@ -345,21 +345,34 @@ TEST_F(Harness, ToolsExitWithTheProgramsStatusOrTwo)
 		std::vector<std::string> args;
 		int interrupt_after_ms;
 		int status;
-		const char *says; /* in its output */
+		const char *says;  /* in its output */
+		const char *never; /* not in it */
 	} cases[] = {
-	    {{com.string()}, 0, 3, "exit status: 3"},
-	    {{"--help"}, 0, 0, "Exit status:"},
-	    {{"--no-such-option", com.string()}, 0, 2, "--no-such-option"},
-	    {{empty.string()}, 0, 2, "empty"},
-	    {{"--timeout", "1", hang.string()}, 0, 2, "1 s"},
+	    {{com.string()}, 0, 3, "exit status: 3", "\n\n"},
+	    {{"--help"}, 0, 0, "Exit status:", "TEXT"},
+	    {{"--no-such-option", com.string()}, 0, 2, "--no-such-option", "running"},
+	    {{empty.string()}, 0, 2, "empty", "running"},
+	    {{(dir / "NONE.COM").string()}, 0, 2, "no such file", "running"},
+	    {{"--timeout", "1", hang.string()},
+	     0,
+	     2,
+	     "the program did not exit within 1 s",
+	     "exit status"},
 	    {{"--timeout", "-1", com.string()},
 	     0,
 	     2,
-	     "whole seconds from 0 (no limit) to 3600, not \"-1\""},
-	    {{"--timeout", "abc", com.string()}, 0, 2, "not \"abc\""},
-	    {{hang.string()}, 1500, 2, "interrupted"},
+	     "whole seconds from 0 (no limit) to 3600, not \"-1\"",
+	     "running"},
+	    {{"--timeout", "abc", com.string()}, 0, 2, "not \"abc\"", "running"},
+	    {{hang.string()}, 1500, 2, "interrupted", "exit status"},
+	    /* a folder for the run's files is made where there is none */
+	    {{"--workdir", (dir / "new" / "run").string(), com.string()},
+	     0,
+	     3,
+	     "exit status: 3",
+	     "cannot"},
 	};
-	for (const char *tool : {DOSBOX_RUN, QEMU_RUN}) {
+	for (const char *tool : {DOSBOX_RUN, QEMU_RUN, BOCHS_RUN}) {
 		for (const auto &k : cases) {
 			std::vector<std::string> args = {tool};
 			args.insert(args.end(), k.args.begin(), k.args.end());
@@ -367,8 +380,10 @@ TEST_F(Harness, ToolsExitWithTheProgramsStatusOrTwo)
 			ToolRun t = run_tool(args, dir / "tool.log", k.interrupt_after_ms);
 			EXPECT_EQ(t.status, k.status) << t.out;
 			EXPECT_NE(t.out.find(k.says), std::string::npos) << t.out;
+			EXPECT_EQ(t.out.find(k.never), std::string::npos) << t.out;
 			EXPECT_EQ(left_behind(), "");
 		}
+		fs::remove_all(dir / "new");
 	}
 	/* each tool's own options, told by name */
 	const struct {
