@@ -50,4 +50,13 @@ std::string cp866_to_utf8(std::string_view text, bool keep_cr)
 	return out;
 }
 
+std::string utf8_clip(const std::string &text, size_t chars)
+{
+	size_t n = 0;
+	for (size_t i = 0; i < text.size(); i++)
+		if (((unsigned char)text[i] & 0xc0) != 0x80 && n++ == chars)
+			return text.substr(0, i) + "...";
+	return text;
+}
+
 } // namespace emu

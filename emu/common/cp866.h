@@ -11,6 +11,9 @@ namespace emu {
  * byte is to be kept (a record of what was written). */
 std::string cp866_to_utf8(std::string_view text, bool keep_cr = false);
 
+/* UTF-8 text cut to its first `chars` characters, "..." added where it was cut. */
+std::string utf8_clip(const std::string &text, size_t chars);
+
 } // namespace emu
 
 #endif

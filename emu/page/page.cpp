@@ -1,6 +1,7 @@
 /* The page's HTML: a header for the whole run, then a section a case. */
-#include "html.h"
 #include "page.h"
+#include "cp866.h"
+#include "html.h"
 #include "recording.h"
 #include "timeline.h"
 #include "whole_file.h"
@@ -203,7 +204,7 @@ std::string events_table(const json &c)
 				      (unsigned)integer(e, "port", 0));
 			what = std::string(b) + (what.empty() ? "" : ": " + what);
 		} else if (!str(e, "text").empty()) {
-			what += ": " + str(e, "text");
+			what += ": " + emu::utf8_clip(str(e, "text"), 200);
 		}
 		s += "<tr><td class=\"n\">" + num(integer(e, "us", 0) / 1000.0, 3) +
 		     " ms</td><td>" + esc(str(e, "kind")) + "</td><td>" + esc(what) +
@@ -254,6 +255,9 @@ std::string case_section(const json &c, const fs::path &dir)
 	for (const json &l : list(c, "lines"))
 		s += (l.is_string() ? esc(l.get<std::string>()) : "") + "\n";
 	s += "</pre>\n";
+	if (integer(c, "lines_left_out", 0) > 0)
+		s += "<p class=\"muted\">... and " + std::to_string(integer(c, "lines_left_out")) +
+		     " more lines, not kept in the record.</p>\n";
 	const json &st = list(c, "status").empty() ? list(c, "status_bytes") : list(c, "status");
 	if (!st.empty()) {
 		s += "<p class=\"muted\">status bytes read from counters 0-2:";

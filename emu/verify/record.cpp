@@ -3,6 +3,7 @@
 #include "cp866.h"
 #include "whole_file.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace verify {
@@ -11,6 +12,11 @@ namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 
 namespace {
+
+/* A program that writes without end is recorded by its start: the lines,
+ * the bytes and each write's bytes up to these, the totals beside them. */
+const size_t most_lines = 200, most_line_chars = 200, most_output_bytes = 64 << 10,
+	     most_write_bytes = 512;
 
 std::string hex_bytes(const std::string &bytes)
 {
@@ -39,8 +45,10 @@ json event_json(const Event &e)
 		j["us_end"] = e.us_end;
 		j["kind"] = e.kind;
 		j["ah"] = e.ah;
-		j["bytes_hex"] = hex_bytes(e.bytes);
-		j["text"] = emu::cp866_to_utf8(e.bytes, true);
+		const std::string kept = e.bytes.substr(0, most_write_bytes);
+		j["bytes"] = e.bytes.size();
+		j["bytes_hex"] = hex_bytes(kept);
+		j["text"] = emu::cp866_to_utf8(kept, true);
 	} else {
 		j["kind"] = e.kind;
 		if (e.kind == "port") {
@@ -68,6 +76,9 @@ json case_json(const CaseResult &c)
 		    {{"seconds", a.seconds}, {"outcome", a.outcome}, {"reason", a.reason}});
 	for (const Event &e : c.events)
 		events.push_back(event_json(e));
+	std::vector<std::string> lines;
+	for (size_t i = 0; i < c.lines.size() && i < most_lines; i++)
+		lines.push_back(emu::utf8_clip(c.lines[i], most_line_chars));
 	const Marks &m = c.marks;
 	const Polls &p = c.polls;
 	bool traced = c.emulator == "QEMU";
@@ -85,8 +96,10 @@ json case_json(const CaseResult &c)
 	    {"ran", c.ran},
 	    {"seconds", c.seconds},
 	    {"exit_status", c.exit_status},
-	    {"lines", c.lines},
-	    {"output_hex", hex_bytes(c.output)},
+	    {"lines", lines},
+	    {"lines_left_out", c.lines.size() - std::min(c.lines.size(), most_lines)},
+	    {"output_bytes", c.output.size()},
+	    {"output_hex", hex_bytes(c.output.substr(0, most_output_bytes))},
 	    {"status", c.status},
 	    {"figures", figures},
 	    {"faults", faults},

@@ -1,6 +1,7 @@
 /* The short report of a verification, for people. */
 #include <sstream>
 
+#include "cp866.h"
 #include "verify.h"
 
 namespace verify {
@@ -52,8 +53,12 @@ std::string report_text(const Record &record)
 		o << "\n"
 		  << head(v) << c.name << " (" << c.emulator << "; " << c.setting << "), "
 		  << fixed(c.seconds, 1) << " s\n";
-		for (const std::string &l : c.lines)
-			o << "    | " << l << "\n";
+		/* a program that writes without end: its first lines */
+		const size_t most_lines = 12;
+		for (size_t i = 0; i < c.lines.size() && i < most_lines; i++)
+			o << "    | " << emu::utf8_clip(c.lines[i], 100) << "\n";
+		if (c.lines.size() > most_lines)
+			o << "    | ... and " << c.lines.size() - most_lines << " more lines\n";
 		if (!c.status.empty()) {
 			o << "    status bytes read:";
 			for (int s : c.status)

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 const int verify_timeout_s = 15;	 /* each emulator run */
 const int whole_timeout_s = 180;	 /* pitverify, reruns and all */
 const long most_memory_kb = 1024 * 1024; /* pitverify and its emulators */
-const uintmax_t most_file_bytes = 16 << 20;
+const uintmax_t most_file_bytes = 4 << 20;
 
 /* PITDEMO.COM with 1 to 4 bytes changed, mutant `n` of the fixed seed. */
 std::string mutant(int n)
@@ -105,6 +105,8 @@ struct Found {
 const Found found[] = {
     /* the judge lost the wait, and the page drew a million polls (18 GB) */
     {"AsksCounter1Twice", PATCHED_DIR "/twice1/TWICE1.COM", "file"},
+    /* mutant 130: writes without end, 2 MB in 15 s (a 32 MB record) */
+    {"WritesWithoutEnd", FUZZ_FIXTURES "/mutant130.COM", "console"},
 };
 
 void PrintTo(const Found &f, std::ostream *o)
