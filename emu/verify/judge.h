@@ -19,6 +19,7 @@ namespace verify {
 struct Fault {
 	std::string code; /* short and stable, for tests and the JSON */
 	std::string text; /* in plain words */
+	int64_t us = -1;  /* the access it is about, on the trace's clock; -1: none */
 };
 
 struct Figure {

@@ -38,9 +38,10 @@ struct Run {
 	std::vector<std::string> want; /* the three lines, from the status bytes */
 	bool lost = false;	       /* the sequence broke: later phases can't be told */
 
-	void fault(const char *code, const std::string &text)
+	/* at: the access the fault is about, if it is about one */
+	void fault(const char *code, const std::string &text, const emu::PortAccess *at = nullptr)
 	{
-		r.faults.push_back({code, text});
+		r.faults.push_back({code, text, at ? at->us : -1});
 	}
 	void figure(const char *key, double v, const char *unit)
 	{

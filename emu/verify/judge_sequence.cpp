@@ -56,7 +56,8 @@ const emu::PortAccess *Run::expect(uint16_t port, bool write, const std::string 
 		return &p[next++];
 	fault("sequence",
 	      "expected " + what + ", but " +
-		  (next < p.size() ? "the program made " + describe(p[next]) : "the trace ends"));
+		  (next < p.size() ? "the program made " + describe(p[next]) : "the trace ends"),
+	      next < p.size() ? &p[next] : nullptr);
 	lost = true;
 	return nullptr;
 }
@@ -78,7 +79,8 @@ void judge_ports(Run &run)
 			run.fault("access_size",
 				  "the program made a " + std::to_string(a.size * 8) + "-bit " +
 				      (a.write ? "write to" : "read of") + " port " + hex(a.port) +
-				      "; the timer and port B take a byte at a time");
+				      "; the timer and port B take a byte at a time",
+				  &a);
 			break;
 		}
 	for (auto [port, n] : foreign)
@@ -106,7 +108,8 @@ bool judge_startup(Run &run)
 	if (i < p.size() && is_control_of_counter2(p[i]) && p[i].value != counter2_control) {
 		run.fault("control_word",
 			  "counter 2 was programmed with control word " + hex(p[i].value) +
-			      ", not 0xB6 (low byte then high byte, mode 3, binary)");
+			      ", not 0xB6 (low byte then high byte, mode 3, binary)",
+			  &p[i]);
 		run.on_at = i;
 	} else {
 		size_t at = i;
@@ -123,8 +126,10 @@ bool judge_startup(Run &run)
 			return false;
 		}
 		if (at != i)
-			run.fault("startup", "before the tone the program made " + describe(p[i]) +
-						 "; start-up may only read counter 0");
+			run.fault("startup",
+				  "before the tone the program made " + describe(p[i]) +
+				      "; start-up may only read counter 0",
+				  &p[i]);
 		run.on_at = at;
 	}
 	for (const emu::DosCall &d : run.tr.dos)
@@ -144,19 +149,22 @@ bool judge_tone_on(Run &run)
 	    run.expect(PORT_PIT_COUNTER2, true, "the count's high byte to port 0x42");
 	if (lo && hi && (lo->value != 0x7b || hi->value != 0x05)) {
 		unsigned n = lo->value | hi->value << 8;
-		run.fault("count", "channel 2 was loaded with " + hex(lo->value) + ", " +
-				       hex(hi->value) + ": count " + std::to_string(n) + " (" +
-				       fixed((double)PIT_HZ / (n ? n : 65536), 2) +
-				       " Hz), not 1403 (0x7B, then 0x05, 850.45 Hz)");
+		run.fault("count",
+			  "channel 2 was loaded with " + hex(lo->value) + ", " + hex(hi->value) +
+			      ": count " + std::to_string(n) + " (" +
+			      fixed((double)PIT_HZ / (n ? n : 65536), 2) +
+			      " Hz), not 1403 (0x7B, then 0x05, 850.45 Hz)",
+			  lo);
 	}
 	const emu::PortAccess *rb = run.expect(PORT_PS2_CTRLB, false, "a read of port B (0x61)");
 	run.on = run.expect(PORT_PS2_CTRLB, true, "the speaker switched on at port B (0x61)");
 	run.port_b = rb ? rb->value : 0;
 	uint8_t want = run.port_b | speaker_bits;
 	if (run.on && run.on->value != want)
-		run.fault("port_b_value", "the speaker was switched on with " + hex(run.on->value) +
-					      ", not " + hex(want) + " (the byte read, " +
-					      hex(run.port_b) + ", OR 0x03)");
+		run.fault("port_b_value",
+			  "the speaker was switched on with " + hex(run.on->value) + ", not " +
+			      hex(want) + " (the byte read, " + hex(run.port_b) + ", OR 0x03)",
+			  run.on);
 	return !run.lost;
 }
 
@@ -167,12 +175,15 @@ void judge_tone_off(Run &run)
 	int b_writes = 0;
 
 	if (run.off->value != want)
-		run.fault("port_b_value", "the speaker was switched off with " +
-					      hex(run.off->value) + ", not " + hex(want) +
-					      " (the byte read, " + hex(b) + ", AND 0xFC)");
+		run.fault("port_b_value",
+			  "the speaker was switched off with " + hex(run.off->value) + ", not " +
+			      hex(want) + " (the byte read, " + hex(b) + ", AND 0xFC)",
+			  run.off);
 	if (run.off_at + 1 < run.p.size())
-		run.fault("after_off", "after the speaker was switched off the program made " +
-					   describe(run.p[run.off_at + 1]));
+		run.fault("after_off",
+			  "after the speaker was switched off the program made " +
+			      describe(run.p[run.off_at + 1]),
+			  &run.p[run.off_at + 1]);
 	for (const emu::PortAccess &a : run.p)
 		b_writes += a.write && a.port == PORT_PS2_CTRLB;
 	if (b_writes != 2)

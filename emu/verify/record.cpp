@@ -70,7 +70,8 @@ json case_json(const CaseResult &c)
 	for (const Figure &f : c.figures)
 		figures.push_back({{"key", f.key}, {"value", number(f.value)}, {"unit", f.unit}});
 	for (const Fault &f : c.faults)
-		faults.push_back({{"code", f.code}, {"text", f.text}});
+		faults.push_back(f.us >= 0 ? json{{"code", f.code}, {"text", f.text}, {"us", f.us}}
+					   : json{{"code", f.code}, {"text", f.text}});
 	for (const Attempt &a : c.attempts)
 		attempts.push_back(
 		    {{"seconds", a.seconds}, {"outcome", a.outcome}, {"reason", a.reason}});

@@ -138,4 +138,26 @@ INSTANTIATE_TEST_SUITE_P(Floods, FloodedTimeline, testing::ValuesIn(floods),
 				 return test_name(i.param.what);
 			 });
 
+/* A fault about one access says when it came, so the page can mark it. */
+TEST(FaultTime, IsTheAccessItIsAbout)
+{
+	Made m;
+	m.port(true, 0x43, 0xb6);
+	const int64_t lo_us = m.us;
+	m.port(true, 0x42, 0x7c); /* count 1404 */
+	m.port(true, 0x42, 0x05);
+	m.port(false, 0x61, 0x30);
+	m.port(true, 0x61, 0x33);
+	m.exit();
+	m.t.started = true;
+	verify::CaseResult r = verify::judge_trace(emu::QemuCase{}, m.t);
+	bool seen = false;
+	for (const verify::Fault &f : r.faults)
+		if (f.code == "count") {
+			seen = true;
+			EXPECT_EQ(f.us, lo_us);
+		}
+	EXPECT_TRUE(seen);
+}
+
 } // namespace
