@@ -1,5 +1,6 @@
 /* The page's HTML: a header for the whole run, then a section a case. */
 #include "page.h"
+#include "captions.h"
 #include "cp866.h"
 #include "html.h"
 #include "recording.h"
@@ -52,6 +53,7 @@ svg .ev line { stroke: #5470a8; } svg .ev text { fill: #1f3a73; }
 svg .out line { stroke: #2e7d32; } svg .out text { fill: #1b5e20; font-family: "DejaVu Sans Mono", monospace; }
 svg .dos line { stroke: #8d6e63; } svg .dos text { fill: #5d4037; }
 svg .mark line { stroke: #999; } svg .mark text { fill: #333; font-weight: bold; }
+svg .fault line { stroke: #c62828; } svg .fault text { fill: #c62828; font-weight: bold; }
 svg .markline { stroke: #aaa; stroke-dasharray: 3 3; }
 svg .gate { stroke: #6a1b9a; fill: none; stroke-width: 1.5; }
 svg .spk { stroke: #c62828; fill: none; stroke-width: 1.5; }
@@ -64,29 +66,6 @@ svg .squeeze { font-style: italic; fill: #555; }
 details { margin-top: 8px; }
 details table { font-size: 12px; }
 )";
-
-/* Figures the verifier gives, named in words. */
-const struct {
-	const char *key, *words;
-} figure_names[] = {
-    {"wait_ms_counter0", "wait, by counter 0's counts"},
-    {"wait_ms_trace_clock", "wait, by the trace's clock"},
-    {"report_ms", "report (the three lines) took"},
-    {"tone_hz", "tone frequency"},
-    {"tone_ms", "tone length, from the recording"},
-    {"tone_ms_trace_clock", "speaker on, by the trace's clock"},
-    {"counter0_mode", "counter 0's mode"},
-    {"counter0_reads", "reads of counter 0 in the wait"},
-    {"counter0_longest_gap_ms", "longest gap between those reads"},
-};
-
-std::string words_for(const std::string &key)
-{
-	for (auto f : figure_names)
-		if (key == f.key)
-			return f.words;
-	return key;
-}
 
 std::string verdict_of(const json &j)
 {
@@ -165,9 +144,8 @@ std::string figures_table(const json &c)
 			       : f.unit == "Hz"		     ? 2
 			       : f.value == (int64_t)f.value ? 0
 							     : 3;
-		s += "<tr><td>" + esc(words_for(f.key)) + "</td><td class=\"n\">" +
-		     num(f.value, decimals) + "</td><td>" + esc(f.unit) +
-		     "</td><td class=\"muted\">" + esc(f.key) + "</td></tr>\n";
+		s += "<tr><td>" + esc(figure_caption(f.key)) + "</td><td class=\"n\">" +
+		     num(f.value, decimals) + "</td><td>" + esc(f.unit) + "</td></tr>\n";
 	}
 	return s + "</table>\n";
 }
@@ -251,10 +229,15 @@ std::string case_section(const json &c, const fs::path &dir)
 		s += "</ul>\n";
 	}
 
-	s += "<h3>Standard output</h3>\n<pre class=\"lines\">";
-	for (const json &l : list(c, "lines"))
-		s += (l.is_string() ? esc(l.get<std::string>()) : "") + "\n";
-	s += "</pre>\n";
+	s += "<h3>Standard output</h3>\n";
+	if (list(c, "lines").empty()) {
+		s += "<p class=\"muted\">Nothing was written.</p>\n";
+	} else {
+		s += "<pre class=\"lines\">";
+		for (const json &l : list(c, "lines"))
+			s += (l.is_string() ? esc(l.get<std::string>()) : "") + "\n";
+		s += "</pre>\n";
+	}
 	if (integer(c, "lines_left_out", 0) > 0)
 		s += "<p class=\"muted\">... and " + std::to_string(integer(c, "lines_left_out")) +
 		     " more lines, not kept in the record.</p>\n";
@@ -282,23 +265,33 @@ std::string case_section(const json &c, const fs::path &dir)
 	     "</div>\n";
 
 	s += "<h3>Sound</h3>\n<div class=\"sound\">";
-	if (!wav.empty()) {
+	int lo = 0, hi = 0;
+	const bool sound = rec.read && rec.range(0, rec.ms(), lo, hi) && lo != hi;
+	if (wav.empty()) {
+		s += "<span class=\"muted\">No recording of the speaker on this PC.</span>";
+	} else if (!rec.read) {
+		s += "<span class=\"muted\">" + esc(rec.error) + "</span>";
+	} else if (!sound) { /* nothing to play */
+		s += "<span class=\"muted\">The recording holds no sound: " +
+		     num(rec.ms() / 1000, 2) + " s of silence.</span>";
+	} else {
 		const json *hz = figure(c, "tone_hz"), *ms = figure(c, "tone_ms");
 		s += "<audio id=\"audio-" + id + "\" controls preload=\"metadata\" src=\"" +
 		     href(wav, dir) + "\"></audio><span>";
+		/* the player counts whole seconds: 3.99 s shows as 0:03 */
+		auto length = [](double ms) {
+			return " for " + num(ms, 1) + " ms (" + num(ms / 1000, 2) +
+			       " s; the player counts whole seconds)";
+		};
 		if (hz)
 			s += "measured " + num(hz->get<double>(), 2) + " Hz" +
-			     (ms ? " for " + num(ms->get<double>(), 1) + " ms" : "");
+			     (ms ? length(ms->get<double>()) : "");
 		else if (rec.tone_hz > 0)
-			s += "in the recording: " + num(rec.tone_hz, 2) + " Hz for " +
-			     num(rec.tone_ms, 1) + " ms";
+			s += "in the recording: " + num(rec.tone_hz, 2) + " Hz" +
+			     length(rec.tone_ms);
 		else
 			s += "no tone measured";
 		s += "</span>" + periods_svg(rec, "periods-" + id);
-		if (!rec.read)
-			s += "<span class=\"muted\">" + esc(rec.error) + "</span>";
-	} else {
-		s += "<span class=\"muted\">No recording of the speaker on this PC.</span>";
 	}
 	s += "</div>\n";
 
@@ -345,7 +338,10 @@ std::string render_page(const json &record, const fs::path &dir)
 		     esc(str(c, "name")) + "</a></td><td>" + esc(str(c, "emulator")) +
 		     "</td><td><span class=\"verdict " + verdict_class(cv) + "\">" +
 		     verdict_words(cv) + "</span></td><td>" +
-		     std::to_string(list(c, "faults").size()) + "</td></tr>\n";
+		     /* a case not judged has faults of the run, not the program's */
+		     (cv == "could_not_judge" ? std::string("not judged")
+					      : std::to_string(list(c, "faults").size())) +
+		     "</td></tr>\n";
 	}
 	s += "</table>\n";
 	for (const json &c : cases)

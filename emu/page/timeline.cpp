@@ -1,15 +1,19 @@
 /*
- * The timeline picture. Lanes from the top: the marks (start, tone on,
- * report done, tone off, exit), commands to port 0x43, the counters' own
- * ports, port B's two bits, standard output, the other DOS calls, the
- * polls of counter 0 and the speaker's recording. Labels that would
- * overlap go on rows of their own, each with a leader to its moment.
+ * The timeline picture. Lanes from the top: the moments (start, tone on,
+ * report done, tone off, exit, and each fault where it happened), commands
+ * to port 0x43, the counters' own ports, port B's two bits, standard
+ * output, the other DOS calls, other ports, the polls of counter 0 and the
+ * speaker's recording; then the axis. Labels that would overlap go on rows
+ * of their own, each with a leader to its moment, and each stays within
+ * its part of the axis.
  */
 #include <algorithm>
 #include <cmath>
 
-#include "axis.h"
+#include "cp866.h"
 #include "html.h"
+#include "picture.h"
+#include "svg.h"
 #include "timeline.h"
 
 namespace page {
@@ -18,107 +22,134 @@ namespace {
 
 using nlohmann::json;
 
-const double width = 1120, label_w = 200, right_pad = 16;
-const double row_h = 13, char_w = 6.1;
-
-/* One label on a lane: at time us, the text, a tooltip. */
-struct Label {
-	double us;
-	std::string text, tip;
-	const char *cls = "ev";
-};
-
-class Picture
+/* The wait's own polls, drawn as their density, not one by one. */
+bool is_poll(const json &e, const json &pl)
 {
-public:
-	Picture(const Axis &axis) : ax(axis)
-	{
-	}
-	/* A lane of labels on staircase rows; returns its height. */
-	void labels(const std::string &title, std::vector<Label> ls)
-	{
-		std::sort(ls.begin(), ls.end(),
-			  [](const Label &a, const Label &b) { return a.us < b.us; });
-		std::vector<double> row_end; /* right end of the last label on each row */
-		struct Placed {
-			double x, x0, x1;
-			size_t row;
-			bool left;
-		};
-		std::vector<Placed> placed;
-		for (const Label &l : ls) {
-			double x = ax.x(l.us), w = chars(l.text) * char_w + 6;
-			bool left = x + w > ax.right() + right_pad;
-			double x0 = left ? x - w : x, x1 = left ? x : x + w;
-			size_t r = 0;
-			while (r < row_end.size() && row_end[r] > x0)
-				r++;
-			if (r == row_end.size()) {
-				if (row_end.size() < 16) {
-					row_end.push_back(0);
-				} else { /* crowded: the row that frees first */
-					r = std::min_element(row_end.begin(), row_end.end()) -
-					    row_end.begin();
-				}
-			}
-			row_end[r] = x1 + 4;
-			placed.push_back({x, x0, x1, r, left});
-		}
-		double h = std::max<size_t>(row_end.size(), 1) * row_h + 10;
-		lane(title, h);
-		double base = y + h - 3;
-		for (size_t i = 0; i < ls.size(); i++) {
-			const Placed &p = placed[i];
-			double ty = y + 4 + (p.row + 1) * row_h - 3;
-			out += "<g class=\"" + std::string(ls[i].cls) + "\"><title>" +
-			       esc(ls[i].tip) + "</title><line x1=\"" + num(p.x, 1) + "\" y1=\"" +
-			       num(base, 1) + "\" x2=\"" + num(p.x, 1) + "\" y2=\"" +
-			       num(ty - 9, 1) + "\"/><text x=\"" +
-			       num(p.left ? p.x - 3 : p.x + 3, 1) + "\" y=\"" + num(ty, 1) + "\"" +
-			       (p.left ? " text-anchor=\"end\"" : "") + ">" + esc(ls[i].text) +
-			       "</text></g>\n";
-		}
-		y += h;
-	}
-	/* A lane's title and its band; the caller draws inside [y, y + h). */
-	void lane(const std::string &title, double h)
-	{
-		out += "<rect class=\"band" + std::to_string(lanes++ % 2) + "\" x=\"0\" y=\"" +
-		       num(y, 1) + "\" width=\"" + num(width, 0) + "\" height=\"" + num(h, 1) +
-		       "\"/><text class=\"lane\" x=\"6\" y=\"" +
-		       num(y + std::min(h, 26.0) / 2 + 4, 1) + "\">" + esc(title) + "</text>\n";
-	}
-	static size_t chars(const std::string &s)
-	{
-		size_t n = 0;
-		for (unsigned char c : s)
-			n += (c & 0xc0) != 0x80;
-		return n;
-	}
-
-	const Axis &ax;
-	std::string out;
-	double y = 0;
-	int lanes = 0;
-};
-
-std::string hex2(int v)
-{
-	char b[8];
-	std::snprintf(b, sizeof b, "0x%02X", v & 0xff);
-	return b;
+	const int64_t first = integer(pl, "first_us"), last = integer(pl, "last_us");
+	const double us = (double)integer(e, "us", 0);
+	const int port = (int)integer(e, "port");
+	return str(e, "kind") == "port" && first >= 0 && us > first && us < last &&
+	       (port == 0x40 || port == 0x43);
 }
 
-std::string ms(double us)
+/* A port access in words, for its tooltip. */
+std::string port_tip(const json &e)
 {
-	double a = std::fabs(us);
-	return num(us / 1000, a >= 100000 ? 1 : 3) + " ms";
+	const int port = (int)integer(e, "port"), v = (int)integer(e, "value");
+	const bool w = e.value("write", false);
+	const std::string meaning = str(e, "meaning");
+	return ms((double)integer(e, "us", 0)) + ": " + (w ? "write " : "read ") + hex2(v) +
+	       (w ? " to port " : " from port ") + hex2(port) +
+	       (meaning.empty() ? "" : ": " + meaning);
 }
 
-/* Port B's two bits as step lines from its writes (and a read before them). */
-void port_b(Picture &p, const std::vector<const json *> &acc)
+/* The ports' accesses for which keep(port, write) holds, labelled by text(e). */
+template <class Keep, class Text>
+std::vector<Label> port_labels(const json &c, const json &pl, Keep keep, Text text)
 {
-	const double h = 44;
+	std::vector<Label> ls;
+	for (const json &e : list(c, "events"))
+		if (str(e, "kind") == "port" && !is_poll(e, pl) &&
+		    keep((int)integer(e, "port"), e.value("write", false)))
+			ls.push_back({(double)integer(e, "us", 0), text(e), port_tip(e)});
+	return ls;
+}
+
+std::string arrow_text(const json &e)
+{
+	const bool w = e.value("write", false);
+	const std::string meaning = str(e, "meaning");
+	return hex2((int)integer(e, "value")) + (w ? " → " : " ← ") +
+	       hex2((int)integer(e, "port")) + (meaning.empty() ? "" : " " + meaning);
+}
+
+/* The moments, and each fault where the access it is about happened. */
+void moments_lane(Picture &p, const json &c, double last_us)
+{
+	const json &marks = c.contains("marks") && c["marks"].is_object() ? c["marks"] : json();
+	static const struct {
+		const char *key, *name;
+	} mk[] = {{"start_us", "program starts"},
+		  {"tone_on_us", "tone on"},
+		  {"report_end_us", "report done"},
+		  {"tone_off_us", "tone off"},
+		  {"exit_us", "exit"}};
+	std::vector<Label> ls;
+	for (auto m : mk) {
+		int64_t us = integer(marks, m.key);
+		if (us >= 0)
+			ls.push_back({(double)us, m.name,
+				      std::string(m.name) + " at " + ms((double)us), "mark"});
+	}
+	if (integer(marks, "exit_us") < 0)
+		ls.push_back({last_us, "no exit: stopped",
+			      "the program had not exited when the run was stopped", "fault"});
+	for (const json &f : list(c, "faults"))
+		if (integer(f, "us") >= 0)
+			ls.push_back({(double)integer(f, "us"), "✗ " + str(f, "code"),
+				      ms((double)integer(f, "us")) + ": " + str(f, "text"),
+				      "fault"});
+	p.labels("moments", ls);
+}
+
+void commands_lane(Picture &p, const json &c, const json &pl)
+{
+	p.labels("commands to port 0x43",
+		 port_labels(
+		     c, pl, [](int port, bool w) { return port == 0x43 && w; },
+		     [](const json &e) {
+			     std::string m = str(e, "meaning");
+			     return m.empty() ? "write " + hex2((int)integer(e, "value")) : m;
+		     }));
+}
+
+void counters_lane(Picture &p, const json &c, const json &pl)
+{
+	p.labels(
+	    "counters (0x40-0x42)",
+	    port_labels(
+		c, pl, [](int port, bool) { return port >= 0x40 && port <= 0x42; }, arrow_text));
+}
+
+void other_ports_lane(Picture &p, const json &c, const json &pl)
+{
+	auto other = [](int port, bool) { return (port < 0x40 || port > 0x43) && port != 0x61; };
+	std::vector<Label> ls = port_labels(c, pl, other, [](const json &e) {
+		return hex2((int)integer(e, "value")) + (e.value("write", false) ? " → " : " ← ") +
+		       hex2((int)integer(e, "port"));
+	});
+	if (!ls.empty())
+		p.labels("other ports", ls);
+}
+
+/* The DOS calls: writes to standard output (ah 0x40) or the others. */
+void dos_lane(Picture &p, const json &c, bool writes)
+{
+	std::vector<Label> ls;
+	for (const json &e : list(c, "events")) {
+		if (str(e, "kind") != "dos" || (integer(e, "ah") == 0x40) != writes)
+			continue;
+		const double us = (double)integer(e, "us", 0);
+		const std::string meaning = str(e, "meaning"), when = ms(us) + ": ";
+		if (writes) {
+			std::string text = str(e, "text", str(e, "bytes_hex"));
+			ls.push_back({us, text.empty() ? meaning : text,
+				      when + (meaning.empty() ? "INT 21h AH=40h" : meaning) + ": " +
+					  emu::utf8_clip(text, 300),
+				      "out"});
+		} else {
+			ls.push_back(
+			    {us, meaning.empty() ? "INT 21h" : meaning, when + meaning, "dos"});
+		}
+	}
+	p.labels(writes ? "standard output (INT 21h AH=40h)" : "other DOS calls", ls);
+}
+
+/* Port B's two bits as step lines from its writes (and a read before
+ * them); each written byte below both lines. */
+void port_b_lane(Picture &p, const json &c)
+{
+	const double h = 56, gate_top = p.y + 4, spk_top = p.y + 24, notes_y = p.y + h - 4;
 	p.lane("port B (0x61)", h);
 	int state = -1;
 	double from = p.ax.a0;
@@ -127,14 +158,16 @@ void port_b(Picture &p, const std::vector<const json *> &acc)
 	auto step = [&](double until) {
 		if (state < 0)
 			return;
-		double x0 = p.ax.x(from), x1 = p.ax.x(until);
-		gate += "M" + num(x0, 1) + " " + num(level(0, p.y + 4), 1) + "H" + num(x1, 1);
-		spk += "M" + num(x0, 1) + " " + num(level(1, p.y + 24), 1) + "H" + num(x1, 1);
+		const double x0 = p.ax.x(from), x1 = p.ax.x(until);
+		gate += "M" + at(x0) + " " + at(level(0, gate_top)) + "H" + at(x1);
+		spk += "M" + at(x0) + " " + at(level(1, spk_top)) + "H" + at(x1);
 	};
-	for (const json *e : acc) {
-		int v = (int)integer(*e, "value");
-		double us = (double)integer(*e, "us");
-		if (!e->value("write", false)) {
+	for (const json &e : list(c, "events")) {
+		if (str(e, "kind") != "port" || integer(e, "port") != 0x61)
+			continue;
+		const int v = (int)integer(e, "value");
+		const double us = (double)integer(e, "us");
+		if (!e.value("write", false)) {
 			if (state < 0) {
 				state = v & 3;
 				from = us;
@@ -142,41 +175,41 @@ void port_b(Picture &p, const std::vector<const json *> &acc)
 			continue;
 		}
 		step(us);
-		/* the vertical edge between the two levels */
-		double x = p.ax.x(us);
-		if (state >= 0) {
-			gate += "M" + num(x, 1) + " " + num(level(0, p.y + 4), 1);
-			spk += "M" + num(x, 1) + " " + num(level(1, p.y + 24), 1);
+		const double x = p.ax.x(us);
+		if (state >= 0) { /* the edge between the two levels */
+			gate += "M" + at(x) + " " + at(level(0, gate_top));
+			spk += "M" + at(x) + " " + at(level(1, spk_top));
 		}
 		state = v & 3;
 		from = us;
-		if (state >= 0) {
-			gate += "V" + num(level(0, p.y + 4), 1);
-			spk += "V" + num(level(1, p.y + 24), 1);
-		}
-		notes += "<text class=\"small\" x=\"" + num(x + 2, 1) + "\" y=\"" +
-			 num(p.y + h - 2, 1) + "\">" + hex2(v) + "</text><title>" +
-			 esc(ms(us) + ": " + str(*e, "meaning", hex2(v) + " to port B")) +
-			 "</title>";
+		gate += "V" + at(level(0, gate_top));
+		spk += "V" + at(level(1, spk_top));
+		notes +=
+		    el("text", {{"class", "small"}, {"x", at(x + 2)}, {"y", at(notes_y)}},
+		       hex2(v) + tip(ms(us) + ": " + str(e, "meaning", hex2(v) + " to port B")));
 	}
 	step(p.ax.c1);
-	p.out += "<text class=\"small\" x=\"110\" y=\"" + num(p.y + 14, 1) +
-		 "\">gate (bit 0)</text><text class=\"small\" x=\"110\" y=\"" + num(p.y + 34, 1) +
-		 "\">speaker (bit 1)</text><path class=\"gate\" d=\"" + gate +
-		 "\"/><path class=\"spk\" d=\"" + spk + "\"/>" + notes + "\n";
+	if (!gate.empty()) {
+		p.out += el("path", {{"class", "gate"}, {"d", gate}});
+		p.out += el("path", {{"class", "spk"}, {"d", spk}});
+	}
+	p.out += el("text", {{"class", "small"}, {"x", "110"}, {"y", at(gate_top + 10)}},
+		    "gate (bit 0)") +
+		 el("text", {{"class", "small"}, {"x", "110"}, {"y", at(spk_top + 10)}},
+		    "speaker (bit 1)") +
+		 notes + "\n";
 	p.y += h;
 }
 
-void polls(Picture &p, const json &pl)
+void polls_lane(Picture &p, const json &pl)
 {
 	const double h = 40;
-	int64_t count = integer(pl, "count", 0), first = integer(pl, "first_us"),
-		bucket = integer(pl, "bucket_us", 0);
+	const int64_t count = integer(pl, "count", 0), first = integer(pl, "first_us"),
+		      bucket = integer(pl, "bucket_us", 0);
 	const json &b = list(pl, "buckets");
 	p.lane("polls of counter 0", h);
 	if (count <= 0 || first < 0 || bucket <= 0 || b.empty()) {
-		p.out += "<text class=\"small\" x=\"" + num(label_w, 0) + "\" y=\"" +
-			 num(p.y + 24, 1) + "\">no polls recorded</text>\n";
+		p.note(24, "no polls recorded");
 		p.y += h;
 		return;
 	}
@@ -185,232 +218,229 @@ void polls(Picture &p, const json &pl)
 		most = std::max<int64_t>(most, n.is_number() ? n.get<int64_t>() : 0);
 	std::string d;
 	for (size_t i = 0; i < b.size(); i++) {
-		double t0 = std::max(p.ax.a0, (double)(first + (int64_t)i * bucket)),
-		       t1 = std::min(p.ax.c1, (double)(first + (int64_t)(i + 1) * bucket));
+		const double t0 = std::max(p.ax.a0, (double)(first + (int64_t)i * bucket)),
+			     t1 = std::min(p.ax.c1, (double)(first + (int64_t)(i + 1) * bucket));
 		if (t1 <= t0 || !b[i].is_number())
 			continue;
-		double bh = (h - 8) * b[i].get<double>() / most;
-		d += "M" + num(p.ax.x(t0), 1) + " " + num(p.y + h - 3, 1) + "v" + num(-bh, 1) +
-		     "H" + num(p.ax.x(t1), 1) + "v" + num(bh, 1) + "Z";
+		const double bh = (h - 8) * b[i].get<double>() / most;
+		d += "M" + at(p.ax.x(t0)) + " " + at(p.y + h - 3) + "v" + at(-bh) + "H" +
+		     at(p.ax.x(t1)) + "v" + at(bh) + "Z";
 	}
-	p.out += "<path class=\"polls\" d=\"" + d + "\"><title>" +
-		 esc(std::to_string(count) + " reads of counter 0 from " + ms((double)first) +
-		     " to " + ms((double)integer(pl, "last_us")) + ", the longest gap " +
-		     std::to_string(integer(pl, "longest_gap_us", 0)) + " µs; " +
-		     std::to_string(bucket / 1000) + " ms a bar") +
-		 "</title></path>\n<text class=\"small\" x=\"130\" y=\"" + num(p.y + 14, 1) +
-		 "\">" + std::to_string(count) + " reads</text>\n";
+	p.out += el("path", {{"class", "polls"}, {"d", d}},
+		    tip(std::to_string(count) + " reads of counter 0 from " + ms((double)first) +
+			" to " + ms((double)integer(pl, "last_us")) + ", the longest gap " +
+			std::to_string(integer(pl, "longest_gap_us", 0)) + " µs; " +
+			std::to_string(bucket / 1000) + " ms a bar")) +
+		 el("text", {{"class", "small"}, {"x", "130"}, {"y", at(p.y + 14)}},
+		    std::to_string(count) + " reads") +
+		 "\n";
 	p.y += h;
 }
 
 /* The recording: each pixel column from its lowest to its highest sample. */
-void speaker(Picture &p, const Recording &rec, double offset_us, const std::string &note)
+void speaker_lane(Picture &p, const Recording &rec, double offset_us, const std::string &note)
 {
 	const double h = 56;
 	p.lane("speaker (recording)", h);
 	if (!rec.read) {
-		p.out += "<text class=\"small\" x=\"" + num(label_w, 0) + "\" y=\"" +
-			 num(p.y + 30, 1) + "\">" +
-			 esc(rec.error.empty() ? "no recording" : rec.error) + "</text>\n";
+		p.note(30, rec.error.empty() ? "no recording" : rec.error);
 		p.y += h;
 		return;
 	}
 	int lo = -1, hi = 1;
 	rec.range(0, rec.ms(), lo, hi);
-	double scale = std::max({std::abs(lo), std::abs(hi), 1});
+	const double scale = std::max({std::abs(lo), std::abs(hi), 1});
 	auto yv = [&](int v) { return p.y + h / 2 - v / scale * (h / 2 - 5); };
 	std::string d;
 	for (int col = 0; p.ax.left + col < p.ax.right(); col++) {
-		double x = p.ax.left + col;
-		double t0 = (p.ax.us_at(x) - offset_us) / 1000,
-		       t1 = (p.ax.us_at(x + 1) - offset_us) / 1000;
+		const double x = p.ax.left + col;
+		const double t0 = (p.ax.us_at(x) - offset_us) / 1000,
+			     t1 = (p.ax.us_at(x + 1) - offset_us) / 1000;
 		int a, b;
 		/* one sample more on the left: an edge between columns is drawn */
 		if (rec.range(t0 - 1000.0 / rec.rate, t1, a, b))
-			d += "M" + num(x, 1) + " " + num(yv(b), 1) + "V" + num(yv(a) + 0.5, 1);
+			d += "M" + at(x) + " " + at(yv(b)) + "V" + at(yv(a) + 0.5);
 	}
-	p.out += "<path class=\"wave\" d=\"" + d + "\"/><text class=\"small\" x=\"6\" y=\"" +
-		 num(p.y + h - 6, 1) + "\">" + esc(note) + "</text>\n";
+	if (!d.empty())
+		p.out += el("path", {{"class", "wave"}, {"d", d}});
+	p.out +=
+	    el("text", {{"class", "small"}, {"x", "6"}, {"y", at(p.y + h - 6)}}, esc(note)) + "\n";
 	p.y += h;
+}
+
+/* The axis's ticks in ms, each zoomed part at a round step of its own. */
+std::string ticks(const Axis &ax, double axis_y)
+{
+	std::string s;
+	auto part = [&](double from, double to) {
+		std::vector<double> t = ax.ticks(from, to, 48);
+		const double step = t.size() > 1 ? t[1] - t[0] : 1000;
+		const int decimals = step < 100 ? 2 : step < 1000 ? 1 : 0;
+		for (double us : t) {
+			const double x = ax.x(us);
+			s += el("line", {{"class", "tick"},
+					 {"x1", at(x)},
+					 {"y1", at(axis_y)},
+					 {"x2", at(x)},
+					 {"y2", at(axis_y + 5)}}) +
+			     el("text",
+				{{"class", "small"},
+				 {"text-anchor", "middle"},
+				 {"x", at(x)},
+				 {"y", at(axis_y + 16)}},
+				num(us / 1000, decimals));
+		}
+	};
+	part(ax.a0, ax.a1);
+	if (ax.squeezed > 0)
+		part(ax.c0, ax.c1);
+	return s;
+}
+
+/* The cut marks on both sides of the squeezed wait, and its band. */
+std::string squeeze_marks(const Axis &ax, double top, double axis_y)
+{
+	if (ax.squeezed <= 0)
+		return "";
+	const double xa = ax.x(ax.a1), xc = ax.x(ax.c0);
+	std::string s;
+	for (double x : {xa, xc})
+		s += el("path", {{"class", "cut"},
+				 {"d", "M" + at(x - 3) + " " + at(top) + "l6 6l-6 6l6 6M" + at(x) +
+					   " " + at(top + 18) + "V" + at(axis_y)}});
+	return s +
+	       el("rect", {{"class", "squeezed"},
+			   {"x", at(xa)},
+			   {"y", at(top)},
+			   {"width", at(xc - xa)},
+			   {"height", at(axis_y - top)}}) +
+	       el("text",
+		  {{"class", "squeeze"},
+		   {"x", at((xa + xc) / 2)},
+		   {"y", at(axis_y + 16)},
+		   {"text-anchor", "middle"}},
+		  esc(num((ax.c0 - ax.a1) / 1000, 0) + " ms squeezed"));
+}
+
+/* Dashed lines down from each moment to the axis. */
+std::string mark_lines(const Axis &ax, const json &c, double top, double axis_y)
+{
+	const json &marks = c.contains("marks") && c["marks"].is_object() ? c["marks"] : json();
+	std::string s;
+	for (const char *key :
+	     {"start_us", "tone_on_us", "report_end_us", "tone_off_us", "exit_us"})
+		if (integer(marks, key) >= 0) {
+			const double x = ax.x((double)integer(marks, key));
+			s += el("line", {{"class", "markline"},
+					 {"x1", at(x)},
+					 {"y1", at(top)},
+					 {"x2", at(x)},
+					 {"y2", at(axis_y)}});
+		}
+	return s;
+}
+
+/* The axis's span: the start-up and the end zoomed, the wait between. */
+Axis axis_for(const json &c, const Recording &rec, bool traced, double &offset_us,
+	      std::string &note, double &last)
+{
+	const json &marks = c.contains("marks") && c["marks"].is_object() ? c["marks"] : json();
+	const json &pl = c.contains("polls") && c["polls"].is_object() ? c["polls"] : json();
+	const int64_t tone_on = integer(marks, "tone_on_us"),
+		      tone_off = integer(marks, "tone_off_us"), exit_us = integer(marks, "exit_us"),
+		      report_end = integer(marks, "report_end_us");
+	double a0 = 0, a1, c0, c1;
+	offset_us = 0;
+	last = 0;
+	if (!traced) { /* no port trace: the recording alone, its tone's two ends zoomed */
+		const double start = std::max(0.0, rec.tone_start_ms) * 1000,
+			     end = rec.tone_start_ms >= 0 ? start + rec.tone_ms * 1000
+							  : rec.ms() * 1000;
+		a0 = std::max(0.0, start - 3000);
+		a1 = start + 5000;
+		c0 = end - 5000;
+		c1 = std::max(end + 3000, a1 + 1);
+		note = "no port trace on this PC: its recording alone";
+		last = c1;
+		return Axis::make(label_w, picture_width - label_w - right_pad, a0, a1, c0, c1);
+	}
+	for (const json &e : list(c, "events"))
+		last =
+		    std::max({last, (double)integer(e, "us", 0), (double)integer(e, "us_end", 0)});
+	last = std::max({last, (double)exit_us, (double)tone_off});
+	const bool polled = integer(pl, "count", 0) > 0;
+	const double wait0 =
+	    polled ? (double)integer(pl, "first_us") : (double)std::max(report_end, tone_on);
+	const double wait1 =
+	    polled ? (double)integer(pl, "last_us") : (tone_off >= 0 ? (double)tone_off : last);
+	a1 = wait0 + 400;
+	c0 = wait1 - 400;
+	c1 = last + 400;
+	if (tone_on >= 0 && rec.onset_ms >= 0) {
+		offset_us = tone_on - rec.onset_ms * 1000;
+		note = "recording aligned on the tone's start";
+	} else {
+		note = "recording from its first sample";
+	}
+	return Axis::make(label_w, picture_width - label_w - right_pad, a0, a1, c0, c1);
 }
 
 } // namespace
 
 std::string timeline_svg(const json &c, const Recording &rec, const std::string &id)
 {
-	const json &marks = c.contains("marks") && c["marks"].is_object() ? c["marks"] : json();
 	const json &pl = c.contains("polls") && c["polls"].is_object() ? c["polls"] : json();
-	const json &events = list(c, "events");
-	int64_t tone_on = integer(marks, "tone_on_us"), tone_off = integer(marks, "tone_off_us"),
-		exit_us = integer(marks, "exit_us"), report_end = integer(marks, "report_end_us");
-	bool traced = !events.empty();
-
-	double a0 = 0, a1, c0, c1, offset_us = 0;
+	bool traced = false, did = false; /* a trace; anything in it but marks */
+	for (const json &e : list(c, "events")) {
+		traced = true;
+		did |= str(e, "kind") != "mark";
+	}
+	double offset_us, last;
 	std::string note;
-	if (traced) {
-		int64_t last = 0;
-		for (const json &e : events)
-			last = std::max({last, integer(e, "us", 0), integer(e, "us_end", 0)});
-		last = std::max({last, exit_us, tone_off});
-		bool polled = integer(pl, "count", 0) > 0;
-		double wait0 = polled ? (double)integer(pl, "first_us")
-				      : (double)std::max(report_end, tone_on);
-		double wait1 = polled ? (double)integer(pl, "last_us")
-				      : (double)(tone_off >= 0 ? tone_off : last);
-		a1 = wait0 + 400;
-		c0 = wait1 - 400;
-		c1 = (double)last + 400;
-		if (tone_on >= 0 && rec.onset_ms >= 0) {
-			offset_us = tone_on - rec.onset_ms * 1000;
-			note = "recording aligned on the tone's start";
-		} else {
-			note = "recording from its first sample";
-		}
-	} else { /* no port trace: the recording alone, its tone's two ends zoomed */
-		double start = std::max(0.0, rec.tone_start_ms) * 1000,
-		       end = rec.tone_start_ms >= 0 ? start + rec.tone_ms * 1000 : rec.ms() * 1000;
-		a0 = std::max(0.0, start - 3000);
-		a1 = start + 5000;
-		c0 = end - 5000;
-		c1 = std::max(end + 3000, a1 + 1);
-		note = "no port trace on this PC: its recording alone";
-	}
-	Axis ax = Axis::make(label_w, width - label_w - right_pad, a0, a1, c0, c1);
+	const Axis ax = axis_for(c, rec, traced, offset_us, note, last);
 	Picture p(ax);
-	p.y = 4;
 
-	/* marks */
-	std::vector<Label> ml;
-	struct {
-		const char *key, *name;
-	} mk[] = {{"start_us", "program starts"},
-		  {"tone_on_us", "tone on"},
-		  {"report_end_us", "report done"},
-		  {"tone_off_us", "tone off"},
-		  {"exit_us", "exit"}};
-	std::vector<double> mark_x;
-	if (traced)
-		for (auto m : mk) {
-			int64_t us = integer(marks, m.key);
-			if (us < 0)
-				continue;
-			ml.push_back({(double)us, m.name,
-				      std::string(m.name) + " at " + ms((double)us), "mark"});
-			mark_x.push_back(ax.x((double)us));
-		}
-	double marks_top = p.y;
-	if (traced)
-		p.labels("moments", ml);
-
-	/* the port and DOS lanes, from the events */
-	std::vector<Label> cmd, counters, out, dos, other;
-	std::vector<const json *> portb;
-	int64_t pf = integer(pl, "first_us"), plast = integer(pl, "last_us");
-	for (const json &e : events) {
-		std::string kind = str(e, "kind");
-		double us = (double)integer(e, "us", 0);
-		std::string meaning = str(e, "meaning");
-		std::string when = ms(us) + ": ";
-		if (kind == "port") {
-			int port = (int)integer(e, "port"), v = (int)integer(e, "value");
-			bool w = e.value("write", false);
-			/* the wait's own polls are drawn as their density */
-			if (pf >= 0 && us > pf && us < plast && (port == 0x40 || port == 0x43))
-				continue;
-			std::string what =
-			    meaning.empty() ? (w ? "write " : "read ") + hex2(v) : meaning;
-			std::string tip = when + (w ? "write " : "read ") + hex2(v) +
-					  (w ? " to port " : " from port ") + hex2(port) +
-					  (meaning.empty() ? "" : ": " + meaning);
-			if (port == 0x43 && w)
-				cmd.push_back({us, what, tip});
-			else if (port >= 0x40 && port <= 0x42)
-				counters.push_back({us,
-						    hex2(v) + (w ? " → " : " ← ") + hex2(port) +
-							(meaning.empty() ? "" : " " + meaning),
-						    tip});
-			else if (port == 0x61)
-				portb.push_back(&e);
-			else
-				other.push_back(
-				    {us, hex2(v) + (w ? " → " : " ← ") + hex2(port), tip});
-		} else if (kind == "dos") {
-			int64_t ah = integer(e, "ah");
-			std::string text = str(e, "text", str(e, "bytes_hex"));
-			if (ah == 0x40)
-				out.push_back({us, text.empty() ? meaning : text,
-					       when +
-						   (meaning.empty() ? "INT 21h AH=40h" : meaning) +
-						   ": " + text,
-					       "out"});
-			else
-				dos.push_back({us, meaning.empty() ? "INT 21h" : meaning,
-					       when + meaning, "dos"});
-		}
-	}
+	const double top = p.y;
 	if (traced) {
-		p.labels("commands to port 0x43", cmd);
-		p.labels("counters (0x40-0x42)", counters);
-		port_b(p, portb);
-		p.labels("standard output (INT 21h AH=40h)", out);
-		p.labels("other DOS calls", dos);
-		if (!other.empty())
-			p.labels("other ports", other);
-		polls(p, pl);
+		moments_lane(p, c, last);
 	}
-	speaker(p, rec, offset_us, note);
+	if (traced && !did) { /* a program that hung at once, say: no empty lanes */
+		const double h = 30;
+		p.lane("the trace", h);
+		p.note(19, "the program made no port access and no DOS call before the run ended");
+		p.y += h;
+	} else if (traced) {
+		commands_lane(p, c, pl);
+		counters_lane(p, c, pl);
+		port_b_lane(p, c);
+		dos_lane(p, c, true);
+		dos_lane(p, c, false);
+		other_ports_lane(p, c, pl);
+		polls_lane(p, pl);
+	}
+	speaker_lane(p, rec, offset_us, note);
 
-	/* the axis */
-	double axis_y = p.y + 2;
-	std::string ticks;
-	int decimals = 1;
-	auto tick = [&](double us) {
-		double x = ax.x(us);
-		ticks += "<line class=\"tick\" x1=\"" + num(x, 1) + "\" y1=\"" + num(axis_y, 1) +
-			 "\" x2=\"" + num(x, 1) + "\" y2=\"" + num(axis_y + 5, 1) +
-			 "\"/><text class=\"small\" text-anchor=\"middle\" x=\"" + num(x, 1) +
-			 "\" y=\"" + num(axis_y + 16, 1) + "\">" + num(us / 1000, decimals) +
-			 "</text>";
-	};
-	auto part = [&](double from, double to) {
-		std::vector<double> t = ax.ticks(from, to, 48);
-		double step = t.size() > 1 ? t[1] - t[0] : 1000;
-		decimals = step < 100 ? 2 : step < 1000 ? 1 : 0;
-		for (double us : t)
-			tick(us);
-	};
-	part(ax.a0, ax.a1);
-	if (ax.squeezed > 0)
-		part(ax.c0, ax.c1);
-	std::string squeeze;
-	if (ax.squeezed > 0) {
-		double xa = ax.x(ax.a1), xc = ax.x(ax.c0);
-		for (double x : {xa, xc})
-			squeeze += "<path class=\"cut\" d=\"M" + num(x - 3, 1) + " " +
-				   num(marks_top, 1) + "l6 6l-6 6l6 6M" + num(x, 1) + " " +
-				   num(marks_top + 18, 1) + "V" + num(axis_y, 1) + "\"/>";
-		squeeze += "<rect class=\"squeezed\" x=\"" + num(xa, 1) + "\" y=\"" +
-			   num(marks_top, 1) + "\" width=\"" + num(xc - xa, 1) + "\" height=\"" +
-			   num(axis_y - marks_top, 1) + "\"/><text class=\"squeeze\" x=\"" +
-			   num((xa + xc) / 2, 1) + "\" y=\"" + num(axis_y + 16, 1) +
-			   "\" text-anchor=\"middle\">" + esc(num((ax.c0 - ax.a1) / 1000, 0)) +
-			   " ms squeezed</text>";
-	}
-	std::string lines;
-	for (double x : mark_x)
-		lines += "<line class=\"markline\" x1=\"" + num(x, 1) + "\" y1=\"" +
-			 num(marks_top, 1) + "\" x2=\"" + num(x, 1) + "\" y2=\"" + num(axis_y, 1) +
-			 "\"/>";
-	double h = axis_y + 34;
-	return "<svg class=\"timeline\" id=\"" + esc(id) +
-	       "\" xmlns=\"http://www.w3.org/2000/svg\" " + "viewBox=\"0 0 " + num(width, 0) + " " +
-	       num(h, 0) + "\" width=\"" + num(width, 0) + "\" height=\"" + num(h, 0) +
-	       "\" role=\"img\">\n" + p.out + squeeze + lines + "<line class=\"axis\" x1=\"" +
-	       num(label_w, 0) + "\" y1=\"" + num(axis_y, 1) + "\" x2=\"" + num(ax.right(), 1) +
-	       "\" y2=\"" + num(axis_y, 1) + "\"/>" + ticks + "<text class=\"lane\" x=\"6\" y=\"" +
-	       num(axis_y + 16, 1) + "\">" +
-	       (traced ? "ms from the program's start" : "ms of the recording") +
-	       "</text>\n</svg>\n";
+	const double axis_y = p.y + 2, h = axis_y + 34;
+	return el("svg",
+		  {{"class", "timeline"},
+		   {"id", id},
+		   {"xmlns", "http://www.w3.org/2000/svg"},
+		   {"viewBox", "0 0 " + num(picture_width, 0) + " " + num(h, 0)},
+		   {"width", num(picture_width, 0)},
+		   {"height", num(h, 0)},
+		   {"role", "img"}},
+		  "\n" + p.out + squeeze_marks(ax, top, axis_y) +
+		      (traced ? mark_lines(ax, c, top, axis_y) : "") +
+		      el("line", {{"class", "axis"},
+				  {"x1", num(label_w, 0)},
+				  {"y1", at(axis_y)},
+				  {"x2", at(ax.right())},
+				  {"y2", at(axis_y)}}) +
+		      ticks(ax, axis_y) +
+		      el("text", {{"class", "lane"}, {"x", "6"}, {"y", at(axis_y + 16)}},
+			 traced ? "ms from the program's start" : "ms of the recording") +
+		      "\n") +
+	       "\n";
 }
 
 std::string periods_svg(const Recording &rec, const std::string &id)
@@ -418,24 +448,32 @@ std::string periods_svg(const Recording &rec, const std::string &id)
 	const double w = 420, h = 70;
 	if (!rec.read || rec.tone_start_ms < 0)
 		return "";
-	double from = rec.tone_start_ms + rec.tone_ms / 2, span = 5; /* ms */
+	const double from = rec.tone_start_ms + rec.tone_ms / 2, span = 5; /* ms */
 	int lo = -1, hi = 1;
 	rec.range(from, from + span, lo, hi);
-	double scale = std::max({std::abs(lo), std::abs(hi), 1});
+	const double scale = std::max({std::abs(lo), std::abs(hi), 1});
 	std::string d;
-	long a = (long)(from * rec.rate / 1000), b = (long)((from + span) * rec.rate / 1000);
+	const long a = (long)(from * rec.rate / 1000), b = (long)((from + span) * rec.rate / 1000);
 	for (long i = a; i < b && i < (long)rec.samples.size(); i++)
-		d += (i == a ? "M" : "L") + num((i - a) * w / (b - a), 1) + " " +
-		     num(h / 2 - rec.samples[(size_t)i] / scale * (h / 2 - 6), 1);
-	return "<svg class=\"periods\" id=\"" + esc(id) +
-	       "\" xmlns=\"http://www.w3.org/2000/svg\" " + "viewBox=\"0 0 " + num(w, 0) + " " +
-	       num(h + 14, 0) + "\" width=\"" + num(w, 0) + "\" height=\"" + num(h + 14, 0) +
-	       "\" role=\"img\"><title>" +
-	       esc("5 ms of the recording from the middle of the tone (" + num(from, 1) + " ms)") +
-	       "</title><rect class=\"band0\" width=\"" + num(w, 0) + "\" height=\"" + num(h, 0) +
-	       "\"/><path class=\"wave\" d=\"" + d + "\"/><text class=\"small\" x=\"2\" y=\"" +
-	       num(h + 12, 0) + "\">5 ms from " + num(from, 1) + " ms: " + num(rec.tone_hz, 2) +
-	       " Hz</text></svg>\n";
+		d += (i == a ? "M" : "L") + at((i - a) * w / (b - a)) + " " +
+		     at(h / 2 - rec.samples[(size_t)i] / scale * (h / 2 - 6));
+	return el("svg",
+		  {{"class", "periods"},
+		   {"id", id},
+		   {"xmlns", "http://www.w3.org/2000/svg"},
+		   {"viewBox", "0 0 " + num(w, 0) + " " + num(h + 14, 0)},
+		   {"width", num(w, 0)},
+		   {"height", num(h + 14, 0)},
+		   {"role", "img"}},
+		  tip("5 ms of the recording from the middle of the tone (" + num(from, 1) +
+		      " ms)") +
+		      el("rect",
+			 {{"class", "band0"}, {"width", num(w, 0)}, {"height", num(h, 0)}}) +
+		      el("path", {{"class", "wave"}, {"d", d}}) +
+		      el("text", {{"class", "small"}, {"x", "2"}, {"y", num(h + 12, 0)}},
+			 esc("5 ms from " + num(from, 1) + " ms: " + num(rec.tone_hz, 2) +
+			     " Hz"))) +
+	       "\n";
 }
 
 } // namespace page
