@@ -19,7 +19,7 @@ inline emu::ProgramTrace program_trace(const sim::Pc &pc, const sim::Outcome &o)
 
 	tr.started = true;
 	for (const sim::PortAccess &a : t)
-		tr.ports.push_back({us(a.time), a.port, a.value, a.out});
+		tr.ports.push_back({us(a.time), a.port, a.value, a.out, 1, {}});
 	for (const sim::StdoutWrite &w : pc.writes())
 		tr.dos.push_back({us(w.time), us(w.time), 0x40, 0x00, 1, w.bytes.substr(0, w.taken),
 				  w.accesses_before});

@@ -6,12 +6,10 @@
 
 #include "bochs.h"
 #include "com_file.h"
+#include "disk.h"
 #include "process.h"
-#include "qemu.h"
 
 namespace emu {
-
-extern const std::vector<uint8_t> standin_image;
 
 namespace fs = std::filesystem;
 
@@ -85,7 +83,7 @@ double bochs_pitch(double hz)
 
 std::vector<uint8_t> make_floppy(const std::vector<uint8_t> &com)
 {
-	std::vector<uint8_t> img = make_disk(com, QemuCase{});
+	std::vector<uint8_t> img = make_standin_disk(com, StandinConfig{});
 	img.resize(floppy_bytes);
 	return img;
 }

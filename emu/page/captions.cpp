@@ -9,14 +9,17 @@ std::string figure_caption(const std::string &key)
 	static const struct {
 		const char *key, *caption;
 	} captions[] = {
-	    {"wait_ms_counter0", "wait, by counter 0's counts"},
-	    {"wait_ms_trace_clock", "wait, by the trace's clock"},
+	    {"wait_ms", "wait, by the guest's clock"},
 	    {"report_ms", "report (the three lines) took"},
 	    {"tone_hz", "tone frequency"},
 	    {"tone_ms", "tone length, from the recording"},
-	    {"tone_ms_trace_clock", "speaker on, by the trace's clock"},
+	    {"speaker_on_ms", "speaker on, by the guest's clock"},
 	    {"counter0_mode", "counter 0's mode"},
-	    {"counter0_period_ms", "counter 0's period, as the wait saw it"},
+	    {"counter0_period_ms", "counter 0's reload, every"},
+	    {"irq0_in_wait", "IRQ 0's interrupts in the wait"},
+	    {"irq0_handler_ms", "IRQ 0's handler took, each time"},
+	    {"poll_ms", "the wait's usual poll interval"},
+	    {"wait_late_bound_ms", "the wait may be late by at most"},
 	    {"counter0_reads", "reads of counter 0 in the wait"},
 	    {"counter0_longest_gap_ms", "longest gap between those reads"},
 	    {"run_length_s", "run, longer than a program that exits at once"},

@@ -2,27 +2,16 @@
 #include <chrono>
 #include <fstream>
 
+#include "disk.h"
 #include "process.h"
 #include "qemu.h"
+#include "standin.h"
 
 namespace emu {
-
-extern const std::vector<uint8_t> standin_image;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const size_t sector = 512;
-
-void put16(std::vector<uint8_t> &v, size_t at, unsigned x)
-{
-	v[at] = x & 0xff;
-	v[at + 1] = (x >> 8) & 0xff;
-}
-
-/* The config sector's flags byte (see standin.S). */
-enum : uint8_t { CFG_PORTB_ON = 1, CFG_CLOBBER_HIGH = 2 };
 
 /* Move the files worth keeping out of the private folder. */
 void keep(const fs::path &work, const QemuOptions &options, QemuRun &run)
@@ -44,8 +33,8 @@ void keep(const fs::path &work, const QemuOptions &options, QemuRun &run)
 
 /* QEMU in `work`, a private folder, with relative paths only: nothing
  * of the caller's in its arguments (-D takes % as a template). */
-void run_in(const fs::path &work, const std::vector<uint8_t> &disk, const QemuOptions &options,
-	    QemuRun &run)
+void run_in(const fs::path &work, const std::vector<uint8_t> &disk, const QemuCase &c,
+	    const QemuOptions &options, QemuRun &run)
 {
 	{
 		std::ofstream img(work / "disk.img", std::ios::binary);
@@ -62,6 +51,8 @@ void run_in(const fs::path &work, const std::vector<uint8_t> &disk, const QemuOp
 	    "none",
 	    "-accel",
 	    "tcg",
+	    "-icount",
+	    "shift=" + std::to_string(c.icount_shift) + ",align=off,sleep=off",
 	    "-m",
 	    "4",
 	    "-no-reboot",
@@ -79,10 +70,10 @@ void run_in(const fs::path &work, const std::vector<uint8_t> &disk, const QemuOp
 	    "enable=memory_region_ops_read",
 	    "-trace",
 	    "enable=memory_region_ops_write",
+	    "-trace",
+	    "enable=pic_set_irq",
 	    "-D",
 	    "trace.log",
-	    "-msg",
-	    "timestamp=on",
 	};
 	ProcessControl control;
 	control.cwd = work;
@@ -126,28 +117,13 @@ std::string check_case(const QemuCase &c)
 
 std::vector<uint8_t> make_disk(const std::vector<uint8_t> &com, const QemuCase &c)
 {
-	std::vector<uint8_t> disk(standin_image);
-	size_t cfg = disk.size();
-	size_t sectors = (com.size() + sector - 1) / sector;
-
-	disk.resize(cfg + sector);
-	disk[cfg] = 'P';
-	disk[cfg + 1] = 'I';
-	disk[cfg + 2] = 'T';
-	disk[cfg + 3] = 'V';
-	put16(disk, cfg + 4, c.console ? 0x80d3 : 0x0002); /* file on C: */
-	disk[cfg + 6] = c.counter0_mode3 ? 3 : c.counter0_count ? 2 : 0;
-	disk[cfg + 7] = (uint8_t)c.writes;
-	put16(disk, cfg + 8, (unsigned)com.size());
-	put16(disk, cfg + 10, (unsigned)sectors);
-	put16(disk, cfg + 12, c.counter0_count & 0xffff); /* 65536 is 0 */
-	disk[cfg + 14] =
-	    (c.portb_on ? CFG_PORTB_ON : 0) | (c.dos_clobbers_high ? CFG_CLOBBER_HIGH : 0);
-	disk.insert(disk.end(), com.begin(), com.end());
-	/* whole sectors, and room for a disk the BIOS will take */
-	disk.resize(
-	    std::max(disk.size() + (sector - disk.size() % sector) % sector, (size_t)1 << 17));
-	return disk;
+	StandinConfig cfg;
+	cfg.devinfo = c.console ? 0x80d3 : 0x0002; /* a file on C: */
+	cfg.counter0_mode = c.counter0_mode3 ? 3 : c.counter0_count ? 2 : 0;
+	cfg.counter0_count = (uint16_t)(c.counter0_count & 0xffff); /* 65536 is 0 */
+	cfg.writes = (uint8_t)c.writes;
+	cfg.flags = (c.portb_on ? CFG_PORTB_ON : 0) | (c.dos_clobbers_high ? CFG_CLOBBER : 0);
+	return make_standin_disk(com, cfg);
 }
 
 QemuRun run_qemu(const fs::path &com, const QemuCase &c, const QemuOptions &options)
@@ -159,8 +135,8 @@ QemuRun run_qemu(const fs::path &com, const QemuCase &c, const QemuOptions &opti
 	run.error = check_case(c);
 	if (!run.error.empty() || !read_com(com, bytes, run.error) || !work.make("qemu", run.error))
 		return run;
-	run_in(work.path(), make_disk(std::vector<uint8_t>(bytes.begin(), bytes.end()), c), options,
-	       run);
+	run_in(work.path(), make_disk(std::vector<uint8_t>(bytes.begin(), bytes.end()), c), c,
+	       options, run);
 	keep(work.path(), options, run);
 	return run;
 }

@@ -31,6 +31,10 @@ struct QemuCase {
 	/* Every INT 21h returns with the upper halves of EAX, EBX, ECX, EDX,
 	 * ESI, EDI and EBP changed (DOS is 16-bit code and keeps none of them). */
 	bool dos_clobbers_high = false;
+	/* The PC's speed: QEMU's clock advances 2^shift ns per instruction
+	 * (7: about 7.8 M instructions a second, a 486; 9: about 2 M, a slow
+	 * 386), whatever the host does. */
+	unsigned icount_shift = 7;
 };
 
 struct QemuOptions {
@@ -41,21 +45,40 @@ struct QemuOptions {
 	bool keep_trace = false; /* the trace is large: removed once read */
 };
 
-/* One port access of the program, in time order. */
+/* IRQ 0's level changes since the program started, up to some point:
+ * counter 0's reloads, which the guest clock counts (guest_clock.h). */
+struct Irq0Edges {
+	uint32_t rises = 0, falls = 0;
+};
+
+/* One port access of the program, in the guest's order. */
 struct PortAccess {
-	int64_t us; /* microseconds since the program started, trace clock */
+	/* microseconds since the program started by the guest's clock: 0
+	 * from read_trace, which sees only the host's; set_guest_times and
+	 * the simulated PC fill it */
+	int64_t us;
 	uint16_t port;
 	uint8_t value; /* its low byte, if it was wider */
 	bool write;
 	uint8_t size = 1; /* bytes: the program's ports take one at a time */
+	Irq0Edges edges = {}; /* before this access */
+};
+
+/* Counter 0's count as the stand-in latched it (the A2 marker). */
+struct ClockReading {
+	bool taken = false;
+	uint16_t count = 0;
+	Irq0Edges edges; /* before it */
+	size_t before = 0; /* it came before ports[before] */
 };
 
 /* One INT 21h call, which the stand-in answered. */
 struct DosCall {
-	int64_t us_begin, us_end;
+	int64_t us_begin, us_end; /* guest clock, as PortAccess::us */
 	uint8_t ah, al, bl;
 	std::string out; /* bytes it put on standard output */
 	size_t before;	 /* it came before ports[before] */
+	ClockReading begin = {}, end = {}; /* counter 0 as the call began and ended */
 };
 
 enum class End {
@@ -74,7 +97,9 @@ struct ProgramTrace {
 	uint8_t code = 0;	     /* return code, for End::exit */
 	uint16_t unsupported_ax = 0; /* for End::unsupported */
 	uint8_t standin_error = 0;   /* for End::standin_failed */
-	int64_t us_end = 0;
+	int64_t us_end = 0;	     /* guest clock, as PortAccess::us */
+	ClockReading start, last;    /* counter 0 just before the start; its last reading */
+	Irq0Edges edges;	     /* all IRQ 0's level changes up to the end */
 	/* For End::ctrl_c: the stand-in's default INT 23h handler found the
 	 * registers, flags or stack not as DOS gave them to the program's
 	 * handler; int23_changes says which (Int23Change bits). */

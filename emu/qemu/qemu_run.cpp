@@ -19,14 +19,12 @@ namespace fs = std::filesystem;
 namespace {
 
 /* The run's outcome in words, and the status qemu-run exits with. */
-int tell_end(const emu::ProgramTrace &t)
+int tell_end(const emu::ProgramTrace &t, unsigned shift)
 {
 	switch (t.end) {
 	case emu::End::exit:
-		std::printf(
-		    "exit status: %d (QEMU's PC, DOS stand-in; the program ran %.3f s by the "
-		    "trace's clock)\n",
-		    t.code, t.us_end / 1e6);
+		std::printf("exit status: %d (QEMU's PC at -icount shift=%u, DOS stand-in)\n",
+			    t.code, shift);
 		return t.code;
 	case emu::End::ctrl_c: {
 		std::string changed;
@@ -79,6 +77,13 @@ int run(int argc, char **argv)
 		       "tick handler left on IRQ 0 as a crashed game leaves it")
 	    ->type_name("COUNT")
 	    ->check(emu::whole_number(2, 65536, "a count from 2 to 65536"));
+	app.add_option("--icount-shift", c.icount_shift,
+		       "the PC's speed: QEMU's clock advances 2^N ns per instruction, whatever the "
+		       "host does (8: about 3.9 M instructions a second, a fast 386; 9: about 2 M, "
+		       "a slow 386; 7: about 7.8 M, a 486)")
+	    ->type_name("N")
+	    ->check(emu::whole_number(0, 10, "a shift from 0 to 10"))
+	    ->default_val(c.icount_shift);
 	app.add_flag("--portb-on", c.portb_on, "port B's bits 0 and 1 set before the start");
 	app.add_flag("--dos-clobbers-high", c.dos_clobbers_high,
 		     "every INT 21h returns with the upper halves of EAX-EBP changed");
@@ -125,7 +130,7 @@ int run(int argc, char **argv)
 		return 2;
 	}
 	std::fputs(emu::cp866_to_utf8(run.console).c_str(), stdout);
-	int status = tell_end(run.trace);
+	int status = tell_end(run.trace, c.icount_shift);
 
 	emu::Sound sound = emu::read_wav(run.wav);
 	if (!sound.read)

@@ -2,32 +2,39 @@
  * QEMU's trace log, read line by line: a 4 s run of a program that polls
  * the timer logs about a million accesses. Before the stand-in's start
  * marker everything is the BIOS's and the stand-in's; after it, the
- * markers on port 0x80 tell the stand-in's and the BIOS tick's traffic
- * from the program's. The BIOS's brackets (C0 .. C1) nest: an interrupt
- * may come while a BIOS service runs.
+ * markers on port 0x80 tell the stand-in's and the BIOS's traffic from
+ * the program's. The BIOS's brackets (C0 .. C1) nest: an interrupt may
+ * come while a BIOS service runs.
  *
- * A marker is a write of KEY to port 0x80 followed at once, with no
+ * A marker is a write of the key to port 0x80 followed at once, with no
  * access between, by a write of a marker byte there: the stand-in writes
  * the pair with interrupts off. Any other write to port 0x80 (a program's
  * I/O delay, whatever its value) is an access like any other: the
  * program's, and a fault, or the BIOS's, and ignored.
+ *
+ * The lines' timestamps, if any, are the host's and are not read: the
+ * guest's order is the log's, and its clock is rebuilt from counter 0
+ * (the stand-in's readings, the program's, and IRQ 0's level changes,
+ * "pic_set_irq master 1 irq 0 level L").
  */
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "qemu.h"
+#include "standin.h"
 
 namespace emu {
 
 namespace {
 
 struct Line {
-	int64_t us;
-	uint64_t addr;
-	uint32_t value;
-	unsigned size; /* bytes */
-	bool write;
+	bool irq0 = false; /* IRQ 0's level, not an access */
+	int level = 0;
+	uint64_t addr = 0;
+	uint32_t value = 0;
+	unsigned size = 0; /* bytes */
+	bool write = false;
 };
 
 bool number(const char *&p, int base, uint64_t &v)
@@ -41,15 +48,21 @@ bool number(const char *&p, int base, uint64_t &v)
 	return true;
 }
 
-/* "PID@SEC.USEC:memory_region_ops_write cpu N mr P addr 0xA value 0xV ..." */
+/* "[PID@SEC.USEC:]memory_region_ops_write cpu N mr P addr 0xA value 0xV size S ..."
+ * or "[...]pic_set_irq master 1 irq 0 level L" */
 bool parse(const char *s, Line &l)
 {
-	const char *p = std::strchr(s, '@');
-	uint64_t sec, usec, v;
+	uint64_t v;
+	const char *p;
 
-	if (!p || !number(++p, 10, sec) || *p++ != '.' || !number(p, 10, usec) || *p++ != ':')
-		return false;
-	if (std::strncmp(p, "memory_region_ops_", 18))
+	if ((p = std::strstr(s, "pic_set_irq master 1 irq 0 level "))) {
+		l.irq0 = true;
+		l.level = p[33] == '1';
+		return true;
+	}
+	l.irq0 = false;
+	p = std::strstr(s, "memory_region_ops_");
+	if (!p)
 		return false;
 	p += 18;
 	if (!std::strncmp(p, "write ", 6))
@@ -72,36 +85,21 @@ bool parse(const char *s, Line &l)
 	if (!p || !number(p += 6, 10, v))
 		return false;
 	l.size = (unsigned)v;
-	l.us = (int64_t)(sec * 1000000 + usec);
 	return true;
 }
-
-/* Markers the stand-in writes to port 0x80 (see standin.S). */
-enum : uint8_t {
-	KEY = 0x5a,
-	M_START = 0xa0,
-	M_EXIT = 0xa1,
-	M_BREAK = 0xa3,
-	M_DOS = 0xb0,
-	M_DOS_END = 0xb1,
-	M_TICK = 0xc0,
-	M_TICK_END = 0xc1,
-	M_UNSUPPORTED = 0xee,
-	M_FAILED = 0xef,
-};
 
 } // namespace
 
 bool read_trace(const std::filesystem::path &log, ProgramTrace &out, std::string &error)
 {
 	std::unique_ptr<FILE, int (*)(FILE *)> f(std::fopen(log.c_str(), "r"), std::fclose);
-	enum { before, program, dos, tick, ended } state = before;
+	enum { before, program, dos, bios, ended } state = before;
 	std::vector<uint8_t> args; /* marker bytes that follow a marker */
 	uint8_t pending = 0;	   /* the marker whose bytes these are */
 	size_t want = 0;
-	int depth = 0; /* of nested BIOS brackets */
-	int64_t t0 = 0;
-	bool keyed = false; /* the last access was a write of KEY to port 0x80 */
+	int depth = 0;	    /* of nested BIOS brackets */
+	int level = -1;	    /* IRQ 0's, unknown at first */
+	bool keyed = false; /* the last access was a write of the key to port 0x80 */
 	Line key{};
 	char buf[512];
 	Line l;
@@ -111,7 +109,9 @@ bool read_trace(const std::filesystem::path &log, ProgramTrace &out, std::string
 		error = "cannot read the trace " + log.string();
 		return false;
 	}
-	auto on_port80 = [](const Line &a) { return a.write && a.addr == 0x80 && a.size == 1; };
+	auto on_port80 = [](const Line &a) {
+		return a.write && a.addr == MARK_PORT && a.size == 1;
+	};
 	auto expect = [&](uint8_t m, size_t n) {
 		pending = m;
 		want = n;
@@ -121,12 +121,15 @@ bool read_trace(const std::filesystem::path &log, ProgramTrace &out, std::string
 	auto marker = [&](const Line &a) {
 		uint8_t m = (uint8_t)a.value;
 
+		if (m == M_CLOCK && state != bios && state != ended) {
+			expect(m, 2);
+			return true;
+		}
 		switch (state) {
 		case before:
 			if (m == M_START) {
 				state = program;
 				out.started = true;
-				t0 = a.us;
 			} else if (m == M_FAILED) {
 				expect(m, 1);
 			} else {
@@ -134,8 +137,8 @@ bool read_trace(const std::filesystem::path &log, ProgramTrace &out, std::string
 			}
 			return true;
 		case program:
-			if (m == M_TICK) {
-				state = tick;
+			if (m == M_BIOS) {
+				state = bios;
 				depth = 1;
 			} else if (m == M_DOS) {
 				expect(m, 3);
@@ -147,7 +150,6 @@ bool read_trace(const std::filesystem::path &log, ProgramTrace &out, std::string
 			return true;
 		case dos:
 			if (m == M_DOS_END) {
-				out.dos.back().us_end = a.us - t0;
 				state = program;
 			} else if (m == M_EXIT) {
 				expect(m, 1);
@@ -157,23 +159,42 @@ bool read_trace(const std::filesystem::path &log, ProgramTrace &out, std::string
 				return false;
 			}
 			return true;
-		case tick:
-			if (m == M_TICK)
+		case bios:
+			if (m == M_BIOS)
 				depth++;
-			else if (m == M_TICK_END && !--depth)
+			else if (m == M_BIOS_END && !--depth)
 				state = program;
-			return m == M_TICK || m == M_TICK_END;
+			return m == M_BIOS || m == M_BIOS_END;
 		case ended:
 			break;
 		}
 		return false;
 	};
+	/* counter 0 as the stand-in read it, where the run stands */
+	auto reading = [&] {
+		ClockReading c;
+		c.taken = true;
+		c.count = (uint16_t)(args[0] | args[1] << 8);
+		c.edges = out.edges;
+		c.before = out.ports.size();
+		if (state == before) {
+			out.start = c;
+		} else if (state == dos && !out.dos.empty() && !out.dos.back().begin.taken) {
+			out.dos.back().begin = c;
+		} else if (state == dos && !out.dos.empty()) {
+			out.dos.back().end = c;
+		}
+		if (state != before)
+			out.last = c;
+	};
 	/* the bytes after a marker, once all have come */
-	auto arguments = [&](int64_t us) {
+	auto arguments = [&] {
 		switch (pending) {
+		case M_CLOCK:
+			reading();
+			break;
 		case M_DOS:
-			out.dos.push_back(
-			    {us, us, args[0], args[1], args[2], {}, out.ports.size()});
+			out.dos.push_back({0, 0, args[0], args[1], args[2], {}, out.ports.size()});
 			state = dos;
 			break;
 		case M_EXIT:
@@ -198,28 +219,33 @@ bool read_trace(const std::filesystem::path &log, ProgramTrace &out, std::string
 			state = ended;
 			break;
 		}
-		out.us_end = us;
 	};
 	/* an access that is no marker */
 	auto plain = [&](const Line &a) {
-		int64_t us = a.us - t0;
-
 		if (state == program) {
-			out.ports.push_back(
-			    {us, (uint16_t)a.addr, (uint8_t)a.value, a.write, (uint8_t)a.size});
-			out.us_end = us;
-		} else if (state == dos && a.write && a.addr == 0xe9) {
+			out.ports.push_back({0, (uint16_t)a.addr, (uint8_t)a.value, a.write,
+					     (uint8_t)a.size, out.edges});
+		} else if (state == dos && a.write && a.addr == DEBUGCON_PORT) {
 			out.dos.back().out += (char)a.value;
 		}
 	};
 
 	while (state != ended && std::fgets(buf, sizeof(buf), f.get())) {
-		if (!parse(buf, l) || l.addr > 0xffff)
+		if (!parse(buf, l))
+			continue;
+		if (l.irq0) {
+			/* the level is set again at times without a change */
+			if (state != before && level >= 0 && l.level != level)
+				(l.level ? out.edges.rises : out.edges.falls)++;
+			level = l.level;
+			continue;
+		}
+		if (l.addr > 0xffff)
 			continue;
 		if (want && on_port80(l)) {
 			args.push_back((uint8_t)l.value);
 			if (!--want)
-				arguments(l.us - t0);
+				arguments();
 			continue;
 		}
 		if (keyed) {
@@ -228,7 +254,7 @@ bool read_trace(const std::filesystem::path &log, ProgramTrace &out, std::string
 				continue;
 			plain(key); /* not a marker after all */
 		}
-		if (on_port80(l) && l.value == KEY) {
+		if (on_port80(l) && l.value == MARK_KEY) {
 			keyed = true;
 			key = l;
 			continue;

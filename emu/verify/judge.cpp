@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include "cp866.h"
+#include "guest_clock.h"
 #include "hw/pit.h"
 #include "judge_run.h"
 
@@ -102,7 +103,7 @@ CaseResult judge_program(const emu::QemuCase &c, const emu::ProgramTrace &tr,
 }
 
 /* The speaker's recording: one tone of 850.45 Hz, as long as the speaker was on. */
-void judge_sound(const emu::Sound &sound, double trace_ms, CaseResult &r)
+void judge_sound(const emu::Sound &sound, double speaker_on_ms, CaseResult &r)
 {
 	const emu::Tone *one = the_tone(sound, r);
 	if (!one)
@@ -112,10 +113,10 @@ void judge_sound(const emu::Sound &sound, double trace_ms, CaseResult &r)
 		r.faults.push_back({"tone_frequency", "the tone measured " + fixed(t.hz, 2) +
 							  " Hz, not 850.45 Hz within 1.5 Hz"});
 	/* the audio timer quantises starts and ends to about 10 ms */
-	if (std::fabs(t.ms - trace_ms) > 30)
+	if (std::fabs(t.ms - speaker_on_ms) > 30)
 		r.faults.push_back({"tone_length", "the tone lasted " + fixed(t.ms, 1) +
 						       " ms, but the speaker was on for " +
-						       fixed(trace_ms, 1) + " ms"});
+						       fixed(speaker_on_ms, 1) + " ms"});
 }
 
 } // namespace
@@ -213,8 +214,9 @@ CaseResult judge_trace(const emu::QemuCase &c, const emu::ProgramTrace &trace)
 	return judge_program(c, trace, "the program never ended");
 }
 
-CaseResult judge_qemu(const emu::QemuCase &c, const emu::QemuRun &run, const emu::Sound &sound)
+CaseResult judge_qemu(const emu::QemuCase &c, emu::QemuRun run, const emu::Sound &sound)
 {
+	set_guest_times(c, run.trace);
 	const emu::ProgramTrace &tr = run.trace;
 	CaseResult r =
 	    judge_program(c, tr, run.error.empty() ? "the program never ended" : run.error);
@@ -237,7 +239,7 @@ CaseResult judge_qemu(const emu::QemuCase &c, const emu::QemuRun &run, const emu
 	if (!same_output)
 		r.faults.push_back(
 		    {"run", "the debug console and the trace disagree on standard output"});
-	if (const Figure *on = r.figure("tone_ms_trace_clock"))
+	if (const Figure *on = r.figure("speaker_on_ms"))
 		judge_sound(sound, on->value, r);
 	return r;
 }

@@ -28,7 +28,7 @@ struct Figure {
 	std::string unit;
 };
 
-/* One thing the program did, on the trace's clock. */
+/* One thing the program did, on the guest's clock. */
 struct Event {
 	int64_t us;	     /* from the program's start */
 	std::string kind;    /* "port", "dos" or "mark" */
@@ -106,8 +106,9 @@ std::string fixed(double v, int decimals);
 const emu::Tone *the_tone(const emu::Sound &sound, CaseResult &r);
 
 CaseResult judge_trace(const emu::QemuCase &c, const emu::ProgramTrace &trace);
-/* A run on QEMU: its trace, and QEMU's status, debug console and sound. */
-CaseResult judge_qemu(const emu::QemuCase &c, const emu::QemuRun &run, const emu::Sound &sound);
+/* A run on QEMU: its trace, timed by the guest's clock (guest_clock.h), and
+ * QEMU's status, debug console and sound. */
+CaseResult judge_qemu(const emu::QemuCase &c, emu::QemuRun run, const emu::Sound &sound);
 CaseResult judge_dosbox(const emu::DosboxRun &run);
 
 } // namespace verify

@@ -7,6 +7,7 @@
 
 #include "hw/pit.h"
 #include "judge_run.h"
+#include "pit_reads.h"
 
 namespace verify {
 
@@ -48,8 +49,7 @@ std::string control_meaning(unsigned v)
 	std::string s = "counter " + std::to_string(sel) + ": " + access[a];
 	if (a == 0)
 		return s;
-	unsigned mode = (v & PM_MODE_MASK) >> 1;
-	s += ", mode " + std::to_string(mode > 5 ? mode - 4 : mode);
+	s += ", mode " + std::to_string(pit_mode(v));
 	return s + (v & PM_BCD ? ", BCD" : "");
 }
 
@@ -59,75 +59,36 @@ std::string port_b_meaning(unsigned v)
 	       (v & PORTB_SPEAKER ? "on" : "off");
 }
 
-/* What each byte to or from a counter's port is, as the 8254 takes it. */
-class Counters
+/* What a byte to or from the timer's ports is, as the 8254 takes it. */
+std::string pit_meaning(const PitAccess &t, const emu::PortAccess &a)
 {
-public:
-	/* Follows the 8254's state; the words only when `text` is asked for. */
-	std::string meaning(const emu::PortAccess &a, bool text)
-	{
-		if (a.port == PORT_PIT_MODE)
-			return command(a.value, text);
-		State &s = state_[a.port - PORT_PIT_COUNTER0];
-		std::string head = "counter " + std::to_string(a.port - PORT_PIT_COUNTER0) + ": ";
-		if (a.write) {
-			const char *which = byte(s, s.write_high);
-			return text ? head + "count " + which + " " + hex(a.value) : "";
-		}
-		if (s.status) {
-			s.status = false;
-			return text ? head + "status " + hex(a.value) : "";
-		}
-		const bool latched = s.latched;
-		const char *which = byte(s, s.read_high);
-		if (latched && (s.access != 3 || !s.read_high))
-			s.latched = false; /* the latch is read out */
-		return text ? head + (latched ? "latched count " : "count ") + which + " " +
-				  hex(a.value)
-			    : "";
+	const std::string head = "counter " + std::to_string(t.counter) + ": ";
+	const char *which = t.high ? "high byte" : "low byte";
+
+	switch (t.kind) {
+	case PitAccess::control:
+	case PitAccess::latch:
+	case PitAccess::readback:
+		return control_meaning(a.value);
+	case PitAccess::write:
+		return head + "count " + which + " " + hex(a.value);
+	case PitAccess::status:
+		return head + "status " + hex(a.value);
+	case PitAccess::read:
+		return head + (t.latched ? "latched count " : "count ") + which + " " + hex(a.value);
+	case PitAccess::other:
+		break;
 	}
+	return "read of port 0x43, which is write only";
+}
 
-private:
-	struct State {
-		unsigned access = 3;
-		bool write_high = false, read_high = false, latched = false, status = false;
-	};
-
-	std::string command(unsigned v, bool text)
-	{
-		const unsigned sel = (v & PM_SEL_READBACK) >> 6;
-		if (sel == 3) {
-			for (int n = 0; n < 3; n++)
-				if (v & PM_RB_COUNTER(n)) {
-					state_[n].latched |= !(v & PM_RB_NO_COUNT);
-					state_[n].status |= !(v & PM_RB_NO_STATUS);
-				}
-		} else if ((v & PM_ACCESS_MASK) == PM_ACCESS_LATCH) {
-			state_[sel].latched = true;
-		} else {
-			state_[sel] = State{};
-			state_[sel].access = (v & PM_ACCESS_MASK) >> 4;
-		}
-		return text ? control_meaning(v) : "";
-	}
-	/* which byte of a count this access is; word access alternates */
-	static const char *byte(const State &s, bool &high)
-	{
-		const bool is_high = s.access == 2 || (s.access == 3 && high);
-		if (s.access == 3)
-			high = !high;
-		return is_high ? "high byte" : "low byte";
-	}
-
-	State state_[3];
-};
-
-std::string port_meaning(Counters &counters, const emu::PortAccess &a, bool text)
+std::string port_meaning(PitReads &pit, const emu::PortAccess &a, size_t index, bool text)
 {
-	if (a.port >= PORT_PIT_COUNTER0 && a.port <= PORT_PIT_MODE)
-		return counters.meaning(a, text);
+	const PitAccess t = pit.next(a, index);
 	if (!text)
 		return "";
+	if (a.port >= PORT_PIT_COUNTER0 && a.port <= PORT_PIT_MODE)
+		return pit_meaning(t, a);
 	if (a.port == PORT_PS2_CTRLB)
 		return a.write ? "port B: " + port_b_meaning(a.value)
 			       : "port B read " + hex(a.value) + ": " + port_b_meaning(a.value);
@@ -209,7 +170,7 @@ void build_timeline(const Run &run)
 	auto is_poll = [&](size_t i) {
 		return i >= wait_from && i < wait_to && reads_counter0(p[i]);
 	};
-	Counters counters;
+	PitReads pit;
 	std::vector<int64_t> polls;
 	size_t d = 0;
 
@@ -256,7 +217,7 @@ void build_timeline(const Run &run)
 		const emu::PortAccess &a = p[i];
 		const bool poll = is_poll(i);
 		const bool list = !poll && listed();
-		std::string meaning = port_meaning(counters, a, list);
+		std::string meaning = port_meaning(pit, a, i, list);
 		if (poll) {
 			if (!a.write)
 				polls.push_back(a.us);

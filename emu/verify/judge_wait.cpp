@@ -1,97 +1,80 @@
 /*
  * The wait: 4000 ms from the end of the report to the switch-off, touching
- * nothing but reads of counter 0. Timed by the trace's clock and, where
- * counter 0 reloads as the BIOS left it, by the counts the program read.
+ * nothing but reads of counter 0, timed by the guest's clock. Never early;
+ * late by at most 1 ms, but where counter 0 was left fast with the BIOS's
+ * handler on every interrupt: there the handler hides the top counts of
+ * every period, so that no program can tell how long it ran, and each
+ * interrupt may make a sound wait late by the handler's time.
  */
 #include <algorithm>
 #include <cmath>
 
+#include "guest_clock.h"
 #include "hw/pit.h"
 #include "judge_run.h"
+#include "pit_reads.h"
 
 namespace verify {
 
 namespace {
 
-/* Counter 0's counts as the program read them: the 8254's output latches. */
-struct Count {
-	size_t index;
-	int64_t us;
-	unsigned value;
-};
+const double wait_ms = 4000;
+/* never early: 0.01 ms is the 2 ppm between the 8254's 1193180 Hz and
+ * QEMU's 1193182 Hz */
+const double early_ms = 0.01, late_ms = 1;
 
-std::vector<Count> counts_of_counter0(const std::vector<emu::PortAccess> &ports)
+double median(std::vector<double> v)
 {
-	std::vector<Count> counts;
-	bool status = false, latched = false, msb = false;
-	unsigned lsb = 0;
-
-	for (size_t i = 0; i < ports.size(); i++) {
-		const emu::PortAccess &a = ports[i];
-
-		if (a.write && a.port == PORT_PIT_MODE) {
-			const unsigned sel = a.value & PM_SEL_READBACK;
-			if (sel == PM_SEL_COUNTER(0) &&
-			    (a.value & PM_ACCESS_MASK) == PM_ACCESS_LATCH) {
-				latched = true;
-			} else if (sel == PM_SEL_READBACK && (a.value & PM_RB_COUNTER(0))) {
-				if (!(a.value & PM_RB_NO_COUNT))
-					latched = true;
-				if (!(a.value & PM_RB_NO_STATUS))
-					status = true;
-			} else if (sel == PM_SEL_COUNTER(0)) {
-				latched = status = msb = false; /* a new control word */
-			}
-		} else if (!a.write && a.port == PORT_PIT_COUNTER0) {
-			if (status) {
-				status = false;
-			} else if (!msb) {
-				lsb = a.value;
-				msb = true;
-			} else {
-				msb = false;
-				if (latched)
-					counts.push_back({i, a.us, lsb | (unsigned)a.value << 8});
-				latched = false;
-			}
-		}
-	}
-	return counts;
+	if (v.empty())
+		return 0;
+	std::nth_element(v.begin(), v.begin() + (long)v.size() / 2, v.end());
+	return v[v.size() / 2];
 }
 
-/* The wait by counter 0's counts, when the case knows counter 0's reload. */
-void time_by_counts(Run &run, int mode, bool judge_by_counts)
+/* The wait's reads of counter 0 and, on QEMU, what IRQ 0's handler cost:
+ * the poll interval that holds an interrupt, less the usual one. Adds the
+ * figures; returns the interrupts times the handler's time, in ms. */
+double handler_allowance(Run &run)
 {
-	const unsigned char mode3 = mode == 3;
-	const long period = pit_period(run.c.counter0_count, mode3);
-	std::vector<Count> counts;
-	double clocks = 0, gap = 0;
+	const Counter0Clock clock(run.c);
+	const bool edges = run.tr.edges.rises > 0; /* QEMU's trace tells the reloads */
+	std::vector<double> plain, with_irq;
+	PitReads pit;
+	int64_t reads = 0, last_us = -1, gap_us = 0, last_clocks = 0;
+	emu::Irq0Edges last_edges;
 
-	for (const Count &n : counts_of_counter0(run.p))
-		if (n.index > run.read_at[2] && n.index < run.off_at)
-			counts.push_back(n);
-	if (counts.size() < 2 || (mode != 2 && mode != 3))
-		return;
-	for (size_t j = 1; j < counts.size(); j++) {
-		clocks += pit_elapsed(pit_position((unsigned short)counts[j - 1].value, mode3),
-				      pit_position((unsigned short)counts[j].value, mode3), period);
-		gap = std::max(gap, (counts[j].us - counts[j - 1].us) / 1000.0);
+	for (size_t i = 0; i < run.off_at; i++) {
+		PitAccess a = pit.next(run.p[i], i);
+		if (i <= run.read_at[2] || a.kind != PitAccess::read || !a.whole || a.counter)
+			continue;
+		const emu::PortAccess &at = run.p[a.latched_at];
+		const int64_t t = clock.clocks(a.count, at.edges, last_clocks);
+		if (reads++) {
+			gap_us = std::max(gap_us, at.us - last_us);
+			(at.edges.rises > last_edges.rises ? with_irq : plain)
+			    .push_back((double)(t - last_clocks));
+		}
+		last_us = at.us;
+		last_clocks = t;
+		last_edges = at.edges;
 	}
-	const double ms = clocks * 1000 / PIT_HZ, period_ms = period * 1000.0 / PIT_HZ;
-	run.figure("wait_ms_counter0", ms, "ms");
-	run.figure("counter0_mode", mode, "");
-	run.figure("counter0_reads", (double)counts.size(), "");
-	run.figure("counter0_longest_gap_ms", gap, "ms");
-	run.figure("counter0_period_ms", period_ms, "ms");
-	if (!judge_by_counts)
-		return;
-	if (std::fabs(ms - 4000) > 1)
-		run.fault("wait", "the wait lasted " + fixed(ms, 3) +
-				      " ms by counter 0's counts as the program read them (mode " +
-				      std::to_string(mode) + "), not 4000 ms within 1 ms");
-	else if (gap > period_ms * 0.9)
-		run.fault("wait", "counter 0 was read " + fixed(gap, 1) +
-				      " ms apart, too far for its counts to tell the time");
+	run.figure("counter0_reads", (double)reads, "");
+	run.figure("counter0_longest_gap_ms", (double)gap_us / 1000, "ms");
+	run.figure("counter0_period_ms", clock.period() * 1000.0 / PIT_HZ, "ms");
+	if (!edges)
+		return 0;
+	const int64_t interrupts = run.off->edges.rises - run.p[run.read_at[2]].edges.rises;
+	run.figure("irq0_in_wait", (double)interrupts, "");
+	if (with_irq.empty() || plain.empty() || !run.c.counter0_count)
+		return 0;
+	/* a clock or less is the counts' own resolution: no handler seen */
+	double handler = median(with_irq) - median(plain);
+	if (handler <= 1)
+		handler = 0;
+	const double handler_ms = handler * 1000 / PIT_HZ;
+	run.figure("irq0_handler_ms", handler_ms, "ms");
+	run.figure("poll_ms", median(plain) * 1000 / PIT_HZ, "ms");
+	return (double)interrupts * handler_ms;
 }
 
 } // namespace
@@ -129,18 +112,24 @@ bool judge_wait(Run &run)
 			break;
 		}
 
-	const double wait_clock = (run.off->us - run.report_end) / 1000.0;
+	const double wait = (run.off->us - run.report_end) / 1000.0;
 	run.figure("report_ms", (run.report_end - run.on->us) / 1000.0, "ms");
-	run.figure("wait_ms_trace_clock", wait_clock, "ms");
-	run.figure("tone_ms_trace_clock", (run.off->us - run.on->us) / 1000.0, "ms");
-	/* counter 0 left fast: its reload is the case's, which the program
-	 * cannot know; only the trace's clock tells whether the wait is right */
-	/* mode bits 110 and 111 are modes 2 and 3 */
-	time_by_counts(run, ((run.r.status[0] & PM_MODE_MASK) >> 1) & 3, run.c.counter0_count == 0);
-	if (std::fabs(wait_clock - 4000) > 1 && !run.r.has("wait"))
-		run.fault("wait", "from the end of the report to the switch-off " +
-				      fixed(wait_clock, 3) +
-				      " ms passed by the trace's clock, not 4000 ms within 1 ms");
+	run.figure("wait_ms", wait, "ms");
+	run.figure("speaker_on_ms", (run.off->us - run.on->us) / 1000.0, "ms");
+	run.figure("counter0_mode", pit_mode((unsigned)run.r.status[0]), "");
+	const double allowance = handler_allowance(run);
+	if (allowance > 0)
+		run.figure("wait_late_bound_ms", late_ms + allowance, "ms");
+	if (wait < wait_ms - early_ms)
+		run.fault("wait", "from the end of the report to the switch-off " + fixed(wait, 3) +
+				      " ms passed by the guest's clock: early, not 4000 ms");
+	else if (wait > wait_ms + late_ms + allowance)
+		run.fault("wait", "from the end of the report to the switch-off " + fixed(wait, 3) +
+				      " ms passed by the guest's clock, not 4000 ms within " +
+				      (allowance > 0 ? fixed(late_ms + allowance, 3) +
+							   " ms (1 ms, and the BIOS's handler's time "
+							   "at each interrupt)"
+						     : std::string("1 ms")));
 	return true;
 }
 

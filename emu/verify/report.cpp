@@ -16,22 +16,25 @@ const char *head(Verdict v)
 void figures(std::ostringstream &o, const CaseResult &c)
 {
 	const Figure *f;
-	if ((f = c.figure("wait_ms_counter0")))
-		o << "    wait " << fixed(f->value, 3) << " ms by counter 0's counts (mode "
-		  << c.figure("counter0_mode")->value << ", " << c.figure("counter0_reads")->value
-		  << " reads)";
-	else if (c.figure("wait_ms_trace_clock"))
-		o << "    wait not timed on counter 0";
-	if ((f = c.figure("wait_ms_trace_clock")))
-		o << "; " << fixed(f->value, 3) << " ms by the trace's clock; report "
-		  << fixed(c.figure("report_ms")->value, 3) << " ms\n";
+	if ((f = c.figure("wait_ms"))) {
+		o << "    wait " << fixed(f->value, 3) << " ms by the guest's clock";
+		if (const Figure *reads = c.figure("counter0_reads"))
+			o << " (" << reads->value << " reads of counter 0)";
+		if (const Figure *report = c.figure("report_ms"))
+			o << "; report " << fixed(report->value, 3) << " ms";
+		o << "\n";
+	}
+	if ((f = c.figure("irq0_handler_ms")))
+		o << "    IRQ 0's handler " << fixed(f->value * 1000, 1) << " us at each of "
+		  << c.figure("irq0_in_wait")->value << " interrupts: the wait may be late by "
+		  << fixed(c.figure("wait_late_bound_ms")->value, 3) << " ms\n";
 	if ((f = c.figure("tone_hz"))) {
 		o << "    tone " << fixed(f->value, 2) << " Hz";
 		if ((f = c.figure("tone_ms")))
 			o << " for " << fixed(f->value, 1) << " ms";
 		/* only a trace (QEMU) tells how long the speaker was on */
-		if ((f = c.figure("tone_ms_trace_clock")))
-			o << " (speaker on " << fixed(f->value, 1) << " ms by the trace)";
+		if ((f = c.figure("speaker_on_ms")))
+			o << " (speaker on " << fixed(f->value, 1) << " ms by the guest's clock)";
 		o << ", WAV " << c.wav << "\n";
 	}
 	if ((f = c.figure("run_length_s")))
@@ -76,7 +79,8 @@ std::string report_text(const Record &record)
 			o << "    not the program's fault: "
 			  << (c.has("run")
 				  ? "the emulator failed before the program had a say"
-				  : "only its timing failed, and the host stalled the emulator")
+				  : "only its timing failed, and the host stalled the emulator, "
+				    "which keeps the host's time")
 			  << "\n";
 		o << "    files: " << c.dir << "\n";
 		failed += v == Verdict::fails;

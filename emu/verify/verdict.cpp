@@ -1,6 +1,6 @@
 #include "verdict.h"
 
-#include <cmath>
+#include "run_length.h"
 
 namespace verify {
 
@@ -18,45 +18,23 @@ const char *verdict_name(Verdict v)
 }
 
 /*
- * QEMU's PC keeps real time: when the host stops its CPU thread for a
- * while, counter 0 runs on unseen and sound goes missing. Such a run
- * shows it: a long gap between two polls of the counter, or counts and
- * trace clock that disagree; and a wait timed on another clock, with no
- * polls to show the emulator ran steadily, can only be run again. DOSBox's
- * run is measured against a program that exits at once, run just before
- * and just after: when those two disagree, the host was not steady.
+ * QEMU keeps a clock of its own (-icount), so no QEMU run is the host's
+ * doing. DOSBox and Bochs keep the host's time: when the host stops them
+ * for a while, the run lasts longer. DOSBox's run is measured against a
+ * program that exits at once, run just before and just after: when those
+ * two disagree, the host was not steady. A run shorter than the wait can
+ * be is the program's, whatever the host did.
  */
-bool host_stalled(const CaseResult &r, bool counts_tell_time)
+bool host_stalled(const CaseResult &r)
 {
 	if (r.emulator == "DOSBox") {
 		const Figure *spread = r.figure("baseline_spread_s");
+		const Figure *length = r.figure("run_length_s");
+		if (length && length->value < run_length_min_s)
+			return false;
 		return !spread || spread->value > 0.3;
 	}
-	const Figure *gap = r.figure("counter0_longest_gap_ms");
-	const Figure *counts = r.figure("wait_ms_counter0");
-	const Figure *clock = r.figure("wait_ms_trace_clock");
-	double gap_ms = -1; /* no polls seen */
-	if (gap)
-		gap_ms = gap->value;
-	else if (r.polls.count > 1)
-		gap_ms = (double)r.polls.longest_gap_us / 1000;
-
-	/* a gap the program could not see through: longer than counter 0
-	 * runs between two reloads (then QEMU may also merge its IRQ 0s, so
-	 * the BIOS tick cannot tell the periods missed), or than 3 ms */
-	const Figure *period = r.figure("counter0_period_ms");
-	if (gap_ms > (period && period->value < 3 ? period->value : 3))
-		return true;
-	if (!counts || !counts_tell_time)
-		return gap_ms < 0;
-	if (!clock)
-		return false;
-	/* the counts the program read, timed with the true reload, and the
-	 * trace's clock disagree; or the program's wait was right by its own
-	 * counts and only the clock says otherwise: the host's doing */
-	const double wait_ms = 4000;
-	return std::fabs(counts->value - clock->value) > 1 ||
-	       (std::fabs(counts->value - wait_ms) <= 1 && std::fabs(clock->value - wait_ms) > 1);
+	return r.emulator == "Bochs";
 }
 
 bool only_timing_faults(const CaseResult &r)
@@ -68,11 +46,11 @@ bool only_timing_faults(const CaseResult &r)
 	return !r.faults.empty();
 }
 
-Verdict attempt_verdict(const CaseResult &r, bool emulator_failed, bool counts_tell_time)
+Verdict attempt_verdict(const CaseResult &r, bool emulator_failed)
 {
 	if (r.ok())
 		return Verdict::holds;
-	if (emulator_failed || (only_timing_faults(r) && host_stalled(r, counts_tell_time)))
+	if (emulator_failed || (only_timing_faults(r) && host_stalled(r)))
 		return Verdict::could_not_judge;
 	return Verdict::fails;
 }

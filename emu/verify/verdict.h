@@ -18,16 +18,15 @@ enum class Verdict { holds, fails, could_not_judge };
 /* "holds", "fails", "could_not_judge": the record's words. */
 const char *verdict_name(Verdict v);
 
-/* Whether a run shows the host stalled the emulator (its clock then
- * misleads), and whether all its faults are of timing. counts_tell_time:
- * counter 0 reloads the BIOS's 65536, so its counts are a clock of their
- * own to hold against the trace's. */
-bool host_stalled(const CaseResult &r, bool counts_tell_time = true);
+/* Whether a run on an emulator that keeps the host's time (DOSBox, Bochs)
+ * shows that the host stalled it; never for QEMU, which keeps its own. */
+bool host_stalled(const CaseResult &r);
+/* Whether all its faults are of timing. */
 bool only_timing_faults(const CaseResult &r);
 
 /* One attempt's verdict. emulator_failed: the emulator did not start, or
  * stopped before the program had any say. */
-Verdict attempt_verdict(const CaseResult &r, bool emulator_failed, bool counts_tell_time = true);
+Verdict attempt_verdict(const CaseResult &r, bool emulator_failed);
 
 /* Why an attempt with this verdict is worth running again (the host
  * stalled it); "" if not. */

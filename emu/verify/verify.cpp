@@ -26,73 +26,114 @@ struct Case {
 	emu::QemuCase qemu; /* for QEMU's cases */
 };
 
-const char qemu_pc[] = "QEMU's PC (SeaBIOS)";
+/* QEMU keeps a clock of its own (-icount): 2^shift ns per instruction,
+ * whatever the host does. Today's cases run at a 486's speed, which
+ * keeps each run quick; the slow-386 cases at a 386SX's. */
+#define SPEED_486 "; a 486's speed, about 7.8 M instructions a second (-icount shift=7)"
+#define SPEED_386 "; a slow 386's speed, about 2 M instructions a second (-icount shift=9)"
+#define QEMU_PC "QEMU's PC (SeaBIOS)"
+const unsigned shift_486 = 7, shift_386 = 9;
 const char stand_in[] = "our DOS stand-in";
 const char bios_mode2[] = "count 65536, mode 2, as QEMU's BIOS left it";
+const char bios_mode3[] = "count 65536, mode 3, as an IBM BIOS sets it";
+
+emu::QemuCase qemu(bool console, bool mode3, Writes writes = Writes::normal, uint32_t count = 0,
+		   bool portb_on = false, bool clobbers = false, unsigned shift = shift_486)
+{
+	emu::QemuCase c;
+	c.console = console;
+	c.counter0_mode3 = mode3;
+	c.writes = writes;
+	c.counter0_count = count;
+	c.portb_on = portb_on;
+	c.dos_clobbers_high = clobbers;
+	c.icount_shift = shift;
+	return c;
+}
 
 const Case cases[] = {
-    {{"console", "QEMU", "standard output a console, counter 0 as QEMU's BIOS left it (mode 2)",
+    {{"console", "QEMU",
+      "standard output a console, counter 0 as QEMU's BIOS left it (mode 2)" SPEED_486,
       "the whole run: port sequence, count, port B, the three lines as they are written, "
       "the 4000 ms wait, the 850.45 Hz tone, exit status 0",
-      qemu_pc, stand_in, "console", bios_mode2},
-     {true, false, Writes::normal}},
-    {{"file", "QEMU", "standard output a file",
-      "the same with standard output not a console: the lines reach DOS whole, in CR LF", qemu_pc,
-      stand_in, "file", bios_mode2},
-     {false, false, Writes::normal}},
-    {{"counter0-mode3", "QEMU", "counter 0 in mode 3, count 0, as an IBM BIOS sets it",
-      "the wait reads counter 0 right in mode 3, where it counts down by two", qemu_pc, stand_in,
-      "console", "count 65536, mode 3, as an IBM BIOS sets it"},
-     {true, true, Writes::normal}},
-    {{"short-writes", "QEMU", "every write to standard output comes up one byte short",
-      "a short write is noticed: the run completes and the exit status is 1", qemu_pc, stand_in,
-      "console", bios_mode2},
-     {true, false, Writes::short_by_one}},
+      QEMU_PC SPEED_486, stand_in, "console", bios_mode2},
+     qemu(true, false)},
+    {{"file", "QEMU", "standard output a file" SPEED_486,
+      "the same with standard output not a console: the lines reach DOS whole, in CR LF",
+      QEMU_PC SPEED_486, stand_in, "file", bios_mode2},
+     qemu(false, false)},
+    {{"counter0-mode3", "QEMU", "counter 0 in mode 3, count 0, as an IBM BIOS sets it" SPEED_486,
+      "the wait reads counter 0 right in mode 3, where it counts down by two",
+      QEMU_PC SPEED_486, stand_in, "console", bios_mode3},
+     qemu(true, true)},
+    {{"short-writes", "QEMU", "every write to standard output comes up one byte short" SPEED_486,
+      "a short write is noticed: the run completes and the exit status is 1",
+      QEMU_PC SPEED_486, stand_in, "console", bios_mode2},
+     qemu(true, false, Writes::short_by_one)},
     {{"counter0-fast-mode2", "QEMU",
-      "counter 0 left at count 1193 (1 kHz) in mode 2, the BIOS's handler on every interrupt",
-      "the wait lasts 4000 ms whatever counter 0 reloads (judged by the trace's clock)", qemu_pc,
-      stand_in, "console", "count 1193 (1 kHz), mode 2, left by another program"},
-     {true, false, Writes::normal, 1193, false, false}},
+      "counter 0 left at count 1193 (1 kHz) in mode 2, the BIOS's handler on every "
+      "interrupt" SPEED_486,
+      "the wait lasts 4000 ms whatever counter 0 reloads: never early, and late by at most "
+      "the BIOS's handler's time at each interrupt (measured from the run) and 1 ms",
+      QEMU_PC SPEED_486, stand_in, "console",
+      "count 1193 (1 kHz), mode 2, left by another program"},
+     qemu(true, false, Writes::normal, 1193)},
     {{"counter0-fast-mode3", "QEMU",
-      "counter 0 left at count 1704 (700 Hz) in mode 3, the BIOS's handler on every interrupt",
-      "the same in mode 3", qemu_pc, stand_in, "console",
+      "counter 0 left at count 1704 (700 Hz) in mode 3, the BIOS's handler on every "
+      "interrupt" SPEED_486,
+      "the same in mode 3", QEMU_PC SPEED_486, stand_in, "console",
       "count 1704 (700 Hz), mode 3, left by another program"},
-     {true, true, Writes::normal, 1704, false, false}},
-    {{"portb-on", "QEMU", "port B's bits 0 and 1 already set when the program starts",
-      "the switch-off clears both the gate and the speaker bit", qemu_pc, stand_in, "console",
-      bios_mode2},
-     {true, false, Writes::normal, 0, true, false}},
-    {{"dos-clobbers", "QEMU",
-      "every INT 21h returns with the upper halves of the 32-bit registers changed",
-      "the program keeps nothing in a register's upper half across a DOS call", qemu_pc, stand_in,
+     qemu(true, true, Writes::normal, 1704)},
+    {{"portb-on", "QEMU", "port B's bits 0 and 1 already set when the program starts" SPEED_486,
+      "the switch-off clears both the gate and the speaker bit", QEMU_PC SPEED_486, stand_in,
       "console", bios_mode2},
-     {true, false, Writes::normal, 0, false, true}},
+     qemu(true, false, Writes::normal, 0, true)},
+    {{"dos-clobbers", "QEMU",
+      "every INT 21h returns with the upper halves of the 32-bit registers changed" SPEED_486,
+      "the program keeps nothing in a register's upper half across a DOS call",
+      QEMU_PC SPEED_486, stand_in, "console", bios_mode2},
+     qemu(true, false, Writes::normal, 0, false, true)},
+    {{"386-console", "QEMU",
+      "standard output a console, counter 0 as QEMU's BIOS left it (mode 2)" SPEED_386,
+      "the whole run on a slow PC, where polls are far apart and IRQ 0's handler hides the "
+      "top counts: the 4000 ms wait within 1 ms, never early",
+      QEMU_PC SPEED_386, stand_in, "console", bios_mode2},
+     qemu(true, false, Writes::normal, 0, false, false, shift_386)},
+    {{"386-file", "QEMU", "standard output a file, counter 0 as QEMU's BIOS left it (mode 2)" SPEED_386,
+      "the same into a file", QEMU_PC SPEED_386, stand_in, "file", bios_mode2},
+     qemu(false, false, Writes::normal, 0, false, false, shift_386)},
+    {{"386-mode3-console", "QEMU",
+      "standard output a console, counter 0 in mode 3 as an IBM BIOS sets it" SPEED_386,
+      "the wait in mode 3 on a slow PC", QEMU_PC SPEED_386, stand_in, "console", bios_mode3},
+     qemu(true, true, Writes::normal, 0, false, false, shift_386)},
+    {{"386-mode3-file", "QEMU",
+      "standard output a file, counter 0 in mode 3 as an IBM BIOS sets it" SPEED_386,
+      "the same into a file", QEMU_PC SPEED_386, stand_in, "file", bios_mode3},
+     qemu(false, true, Writes::normal, 0, false, false, shift_386)},
     {{"dosbox", "DOSBox",
       "standard output redirected to a file; run length against a program that exits at once",
       "another PC and DOS: three well-formed lines, counter 2 in mode 3, exit status 0, and "
       "a run 3.9 to 4.5 s longer than that of a program that exits at once",
-      "DOSBox's PC", "DOSBox's own DOS", "file", "as DOSBox's BIOS left it (mode 3)"},
+      "DOSBox's PC (the host's time)", "DOSBox's own DOS", "file",
+      "as DOSBox's BIOS left it (mode 3)"},
      {}},
     {{"bochs", "Bochs",
       "Bochs's own PC and BIOS, the stand-in from a floppy, standard output a console",
       "a third PC none of us wrote: three well-formed lines, counter 2 in mode 3, exit status 0, "
       "the tone as Bochs's speaker plays it",
-      "Bochs's PC (its own BIOS)", stand_in, "console", "as Bochs's BIOS left it (mode 2)"},
+      "Bochs's PC (its own BIOS; the host's time)", stand_in, "console",
+      "as Bochs's BIOS left it (mode 2)"},
      {}},
 };
 
 /* Emulators running at once: each keeps about two threads busy (its CPU
- * and its I/O) and a starved one's clock slips, so half the CPUs; but at
- * least two, or a two-CPU host would run the cases one by one. */
+ * and its I/O), so half the CPUs; but at least two, or a two-CPU host
+ * would run the cases one by one. DOSBox and Bochs keep the host's time. */
 class Slots
 {
 public:
-	explicit Slots(unsigned n) : all_(n), free_(n)
+	explicit Slots(unsigned n) : free_(n)
 	{
-	}
-	unsigned all() const
-	{
-		return all_;
 	}
 	void take(unsigned n)
 	{
@@ -110,7 +151,6 @@ public:
 private:
 	std::mutex m_;
 	std::condition_variable cv_;
-	const unsigned all_;
 	unsigned free_;
 };
 
@@ -158,7 +198,8 @@ CaseResult qemu_attempt(const Case &c, const fs::path &com, const fs::path &dir,
 	emu::QemuRun run = emu::run_qemu(com, c.qemu, o);
 	/* QEMU or the stand-in stopped before the program had any say */
 	emulator_failed = !run.trace.started;
-	return judge_qemu(c.qemu, run, emu::read_wav(run.wav));
+	emu::Sound sound = emu::read_wav(run.wav);
+	return judge_qemu(c.qemu, std::move(run), sound);
 }
 
 /* The program on Bochs, which lets us see its output, exit status and sound. */
@@ -224,10 +265,8 @@ CaseResult run_case(const Case &c, const fs::path &com, const fs::path &dir, con
 		bool emulator_failed = false;
 		std::chrono::steady_clock::time_point t;
 		{
-			/* given back even if the run throws; a fast counter 0 leaves
-			 * the wait no slack for a host that shares its CPUs with
-			 * another emulator, so that case runs alone */
-			Slot slot(slots, c.qemu.counter0_count ? slots.all() : 1);
+			/* given back even if the run throws */
+			Slot slot(slots, 1);
 			/* a case's time is its runs', not its wait for a slot */
 			t = std::chrono::steady_clock::now();
 			if (attempts.empty() && options.progress)
@@ -239,7 +278,6 @@ CaseResult run_case(const Case &c, const fs::path &com, const fs::path &dir, con
 			else
 				r = qemu_attempt(c, com, dir, options, emulator_failed);
 		}
-		/* the judge times the wait by counter 0's counts with the reload the case set */
 		Verdict v = attempt_verdict(r, emulator_failed);
 		std::string reason =
 		    (int)attempts.size() < most_reruns ? rerun_reason(r, v, emulator_failed) : "";

@@ -45,6 +45,7 @@ struct Script {
 	bool reload_as_65536 = false; /* the wait takes every reload as 65536 clocks */
 	bool wait_by_clock = false;   /* the wait timed on another clock, polls spaced */
 	int64_t poll_us = 100;	      /* between two polls of counter 0 */
+	int64_t handler_us = 0;	      /* IRQ 0's handler at each rise, delaying the poll after */
 	bool portb_on = false;	      /* port B's bits 0 and 1 set before the start */
 };
 
@@ -58,25 +59,47 @@ public:
 
 	void port(bool write, uint16_t p, uint8_t v)
 	{
-		run.trace.ports.push_back({us, p, v, write});
+		run.trace.ports.push_back({us, p, v, write, 1, edges()});
 		us += 2;
 	}
 	void dos(uint8_t ah, uint8_t al, uint8_t bl, const std::string &out = "")
 	{
-		run.trace.dos.push_back({us, us + 10, ah, al, bl, out, run.trace.ports.size()});
-		us += 20;
+		const size_t before = run.trace.ports.size();
+		emu::DosCall d{us, us + 10, ah, al, bl, out, before, reading(), {}};
+		us += 10;
+		d.end = reading();
+		run.trace.dos.push_back(d);
+		us += 10;
 		if (ah == 0x40 && bl == 1)
 			run.console += out;
+	}
+	long clocks() const
+	{
+		return (long)((double)us * 1.19318);
 	}
 	/* counter 0 as QEMU runs it from the trace's clock */
 	unsigned count0() const
 	{
-		const long n = s_.counter0_count ? s_.counter0_count : 65536;
-		const long clocks = (long)(us * 1.19318);
+		const long n = reload(), c = clocks();
 
 		if (s_.mode3)
-			return (n - 2 * (clocks % (n / 2))) & 0xffff;
-		return (n - clocks % n) & 0xffff;
+			return (n - 2 * (c % (n / 2))) & 0xffff;
+		return (n - c % n) & 0xffff;
+	}
+	/* its reloads so far as IRQ 0's edges: in mode 3 a rise and a fall a period */
+	emu::Irq0Edges edges() const
+	{
+		const long n = reload(), c = clocks();
+
+		if (!s_.mode3)
+			return {(uint32_t)(c / n), (uint32_t)(c / n)};
+		const uint32_t halves = (uint32_t)(c / (n / 2));
+		return {(halves + 1) / 2, halves / 2};
+	}
+	/* the stand-in's reading of counter 0 here */
+	emu::ClockReading reading() const
+	{
+		return {true, (uint16_t)count0(), edges(), run.trace.ports.size()};
 	}
 	unsigned latch0()
 	{
@@ -92,6 +115,10 @@ public:
 	int64_t us = 0;
 
 private:
+	long reload() const
+	{
+		return s_.counter0_count ? s_.counter0_count : 65536;
+	}
 	const Script &s_;
 };
 
@@ -130,7 +157,10 @@ void wait(const Script &s, Trace &t)
 	double clocks = 0, want = s.wait_ms * 1193.18;
 	unsigned last = t.latch0();
 	while (clocks < want) {
+		const uint32_t rises = t.edges().rises;
 		t.us += s.poll_us;
+		if (t.edges().rises != rises)
+			t.us += s.handler_us;
 		unsigned now = t.latch0();
 		long fell = position(last) - position(now);
 		clocks += fell < 0 ? fell + period : fell;
@@ -144,6 +174,7 @@ Made make(const Script &s)
 {
 	Made m;
 	Trace t(s);
+	t.run.trace.start = t.reading();
 	const uint8_t status[3] = {(uint8_t)(s.mode3 ? 0xb6 : 0x34), 0x06, 0xb6};
 	const uint8_t port_b = s.port_b | (s.portb_on ? 0x03 : 0);
 	std::string lines;
@@ -207,6 +238,8 @@ Made make(const Script &s)
 		t.run.trace.code = s.exit_code;
 	}
 	t.run.trace.us_end = t.us;
+	t.run.trace.edges = t.edges();
+	t.run.trace.last = t.reading();
 	t.run.qemu_status = (s.exit_code << 1 | 1) & 0xff;
 	t.run.trace.started = true;
 	m.run = t.run;
@@ -331,10 +364,43 @@ const Row rows[] = {
 	     s.wait_ms = 4001.5;
      },
      "wait"},
-    {"counter 0 as the BIOS left it, polls 50 ms apart",
+    /* IRQ 0's edges tell the reloads between polls however far apart */
+    {"counter 0 as the BIOS left it, a wait on another clock, polls 50 ms apart",
      [](Script &s) {
 	     s.wait_by_clock = true;
 	     s.poll_us = 50000;
+     },
+     nullptr},
+    /* polls 100 µs apart: the made-up wait ends up to 0.1 ms past its aim */
+    {"a wait 0.15 ms early", [](Script &s) { s.wait_ms = 3999.85 - 0.1; }, "wait"},
+    {"a wait 0.9 ms late", [](Script &s) { s.wait_ms = 4000.9; }, nullptr},
+    {"counter 0 fast, late by less than the handler's time at each interrupt",
+     [](Script &s) {
+	     s.counter0_count = 1193;
+	     s.handler_us = 50;
+	     s.wait_ms = 4000 + 4000 * 0.050 * 0.9;
+     },
+     nullptr},
+    /* the handler's time is measured to a clock: 4000 interrupts may add 3 ms */
+    {"counter 0 fast, late by the handler's time at each interrupt and 10 ms more",
+     [](Script &s) {
+	     s.counter0_count = 1193;
+	     s.handler_us = 50;
+	     s.wait_ms = 4000 + 4240 * 0.050 + 10;
+     },
+     "wait"},
+    {"counter 0 fast in mode 3, early however long the handler",
+     [](Script &s) {
+	     s.counter0_count = 1704;
+	     s.mode3 = true;
+	     s.handler_us = 50;
+	     s.wait_ms = 3999.8;
+     },
+     "wait"},
+    {"the BIOS's counter 0 with a slow handler, 1.5 ms late",
+     [](Script &s) {
+	     s.handler_us = 200;
+	     s.wait_ms = 4001.5;
      },
      "wait"},
 
@@ -411,31 +477,42 @@ TEST_P(JudgeQemu, TellsEachFaultByItsCode)
 		EXPECT_TRUE(r.has(GetParam().fault)) << codes(r);
 }
 
-/* The bare trace, as a simulated PC gives it, is judged as QEMU's run is,
- * less what only QEMU has: its status and console, and the sound. */
-TEST_P(JudgeQemu, BareTraceJudgedTheSame)
-{
-	Script s;
-	GetParam().change(s);
-	Made m = make(s);
-	verify::CaseResult qemu = verify::judge_qemu(m.c, m.run, m.sound);
-	verify::CaseResult bare = verify::judge_trace(m.c, m.run.trace);
-
-	for (const char *only_qemu : {"tone", "tone_frequency", "tone_length"})
-		qemu.faults.erase(
-		    std::remove_if(qemu.faults.begin(), qemu.faults.end(),
-				   [&](const verify::Fault &f) { return f.code == only_qemu; }),
-		    qemu.faults.end());
-	EXPECT_EQ(codes(bare, false), codes(qemu, false)) << codes(bare);
-	EXPECT_TRUE(bare.ran);
-	EXPECT_EQ(bare.figure("tone_hz"), nullptr);
-	EXPECT_EQ(bare.lines, qemu.lines);
-}
-
 INSTANTIATE_TEST_SUITE_P(Runs, JudgeQemu, testing::ValuesIn(rows),
 			 [](const testing::TestParamInfo<Row> &i) {
 				 return test_name(i.param.what);
 			 });
+
+/* The bare trace, as a simulated PC gives it (its times already the
+ * guest's), is judged as QEMU's run is, whose times the judge rebuilds
+ * from counter 0: less what only QEMU has, its status and console, and
+ * the sound. Over the whole table, in one test. */
+TEST(JudgeTrace, EveryRowJudgedAsOnQemu)
+{
+	for (const Row &row : rows) {
+		Script s;
+		row.change(s);
+		Made m = make(s);
+		verify::CaseResult qemu = verify::judge_qemu(m.c, m.run, m.sound);
+		verify::CaseResult bare = verify::judge_trace(m.c, m.run.trace);
+
+		for (const char *only_qemu : {"tone", "tone_frequency", "tone_length"})
+			qemu.faults.erase(std::remove_if(qemu.faults.begin(), qemu.faults.end(),
+							 [&](const verify::Fault &f) {
+								 return f.code == only_qemu;
+							 }),
+					  qemu.faults.end());
+		EXPECT_EQ(codes(bare, false), codes(qemu, false)) << row.what << "\n" << codes(bare);
+		EXPECT_TRUE(bare.ran) << row.what;
+		EXPECT_EQ(bare.figure("tone_hz"), nullptr) << row.what;
+		EXPECT_EQ(bare.lines, qemu.lines) << row.what;
+		/* the clock rebuilt from counter 0 agrees with the trace's within the few µs
+		 * from the switch-off to the next reading of counter 0 */
+		const verify::Figure *a = bare.figure("wait_ms"), *b = qemu.figure("wait_ms");
+		if (a && b) {
+			EXPECT_NEAR(a->value, b->value, 0.005) << row.what;
+		}
+	}
+}
 
 TEST(JudgeTrace, CtrlCRunTellsAChangedHandlerState)
 {
@@ -569,11 +646,11 @@ struct Meaning {
 
 emu::PortAccess w(uint16_t port, uint8_t value)
 {
-	return {0, port, value, true};
+	return {0, port, value, true, 1, {}};
 }
 emu::PortAccess rd(uint16_t port, uint8_t value)
 {
-	return {0, port, value, false};
+	return {0, port, value, false, 1, {}};
 }
 
 const Meaning meanings[] = {

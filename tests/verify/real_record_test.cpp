@@ -103,7 +103,7 @@ TEST_F(RealRun, TheRecordHoldsEveryField)
 	EXPECT_TRUE(fs::exists(q["wav"].get<std::string>()));
 	bool waited = false;
 	for (const json &f : q["figures"]) {
-		if (f["key"] == "wait_ms_trace_clock")
+		if (f["key"] == "wait_ms")
 			waited = std::abs(f["value"].get<double>() - 4000) <= 1;
 		if (f["key"] == "counter0_mode") {
 			EXPECT_TRUE(f["value"].is_number_integer()) << f;

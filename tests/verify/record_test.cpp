@@ -27,7 +27,7 @@ verify::Record made_up_record()
 	q.exit_status = 0;
 	q.output = std::string("\x91\xAB\r\n", 4);
 	q.status = {52, 0, 54};
-	q.figures = {{"counter0_mode", 2, ""}, {"wait_ms_trace_clock", 4000.008, "ms"}};
+	q.figures = {{"counter0_mode", 2, ""}, {"wait_ms", 4000.008, "ms"}};
 	q.wav = "/abs/P.verify/RUN/console/speaker.wav";
 	q.dir = "/abs/P.verify/RUN/console";
 	q.attempts = {{4.3, "could_not_judge", "the host stalled QEMU"}, {4.2, "holds", ""}};
@@ -79,7 +79,8 @@ TEST(RecordJson, ACaseKeepsItsAttemptsFiguresAndSetting)
 {
 	json c = json::parse(verify::record_json(made_up_record()).dump())["cases"][0];
 	EXPECT_EQ(c["verdict"], "holds");
-	EXPECT_EQ(c["pc"], "QEMU's PC (SeaBIOS)");
+	/* the PC's speed is part of the case */
+	EXPECT_NE(c["pc"].get<std::string>().find("-icount shift=7"), std::string::npos) << c["pc"];
 	EXPECT_EQ(c["stdout"], "console");
 	EXPECT_NE(c["counter0"].get<std::string>().find("mode 2"), std::string::npos);
 	EXPECT_EQ(c["output_hex"], "91AB0D0A");

@@ -1,7 +1,8 @@
 /*
  * What a verification's exit status says: 0 every case holds, 1 the
  * program is at fault, 2 it could not be judged (an emulator failed, or
- * only timing failed on a host that stalled the emulator).
+ * only timing failed on a host that stalled an emulator that keeps the
+ * host's time).
  */
 #include <gtest/gtest.h>
 
@@ -12,11 +13,11 @@ namespace {
 
 using verify::Verdict;
 
-verify::CaseResult qemu_run(const std::vector<const char *> &faults,
-			    std::vector<verify::Figure> figures)
+verify::CaseResult run_on(const char *emulator, const std::vector<const char *> &faults,
+			  std::vector<verify::Figure> figures = {})
 {
 	verify::CaseResult r;
-	r.emulator = "QEMU";
+	r.emulator = emulator;
 	r.ran = true;
 	for (const char *f : faults)
 		r.faults.push_back({f, "a fault"});
@@ -24,12 +25,11 @@ verify::CaseResult qemu_run(const std::vector<const char *> &faults,
 	return r;
 }
 
-const std::vector<verify::Figure> steady = {{"wait_ms_counter0", 4000, "ms"},
-					    {"wait_ms_trace_clock", 4000.2, "ms"},
-					    {"counter0_longest_gap_ms", 0.5, "ms"}};
-const std::vector<verify::Figure> stalled = {{"wait_ms_counter0", 4000, "ms"},
-					     {"wait_ms_trace_clock", 4000.2, "ms"},
-					     {"counter0_longest_gap_ms", 40, "ms"}};
+/* DOSBox's run against a program that exits at once, before and after */
+const std::vector<verify::Figure> steady = {{"baseline_spread_s", 0.02, "s"},
+					    {"run_length_s", 4.7, "s"}};
+const std::vector<verify::Figure> stalled = {{"baseline_spread_s", 0.9, "s"},
+					     {"run_length_s", 4.7, "s"}};
 
 struct Attempt {
 	const char *what;
@@ -45,33 +45,29 @@ void PrintTo(const Attempt &a, std::ostream *o)
 }
 
 const Attempt attempts[] = {
-    {"no fault holds", qemu_run({}, steady), false, Verdict::holds, false},
-    {"a wrong count fails", qemu_run({"count"}, steady), false, Verdict::fails, false},
-    {"a late wait on a steady host fails", qemu_run({"wait"}, steady), false, Verdict::fails,
-     false},
-    {"a late wait on a stalled host is not judged", qemu_run({"wait", "tone_length"}, stalled),
-     false, Verdict::could_not_judge, true},
-    {"a wrong count with a stall still fails", qemu_run({"wait", "count"}, stalled), false,
+    {"no fault holds", run_on("QEMU", {}), false, Verdict::holds, false},
+    {"a wrong count fails", run_on("QEMU", {"count"}), false, Verdict::fails, false},
+    /* QEMU keeps its own clock: no host excuses its timing */
+    {"a late wait on QEMU fails", run_on("QEMU", {"wait", "tone_length"}), false,
      Verdict::fails, false},
+    {"a run too long on a steady host fails", run_on("DOSBox", {"run_length"}, steady), false,
+     Verdict::fails, false},
+    {"a run too long on a stalled host is not judged", run_on("DOSBox", {"run_length"}, stalled),
+     false, Verdict::could_not_judge, true},
+    {"a run too short fails however the host stalled",
+     run_on("DOSBox", {"run_length"}, {{"baseline_spread_s", 0.9, "s"}, {"run_length_s", 2.1, "s"}}),
+     false, Verdict::fails, false},
+    {"a wrong line with a stall still fails", run_on("DOSBox", {"run_length", "output"}, stalled),
+     false, Verdict::fails, false},
     {"an emulator that did not start is not judged",
      [] {
-	     verify::CaseResult r = qemu_run({"run"}, {});
+	     verify::CaseResult r = run_on("QEMU", {"run"});
 	     r.ran = false;
 	     return r;
      }(),
      true, Verdict::could_not_judge, false},
-    {"a program that never ends fails", qemu_run({"run"}, {}), false, Verdict::fails, false},
+    {"a program that never ends fails", run_on("QEMU", {"run"}), false, Verdict::fails, false},
 };
-
-TEST(FastCounter0Verdict, AWrongWaitIsAFault)
-{
-	/* counts that cannot tell time do not excuse a wait of 73 ms */
-	verify::CaseResult r = qemu_run({"wait"}, {{"wait_ms_counter0", 4000, "ms"},
-						   {"wait_ms_trace_clock", 73, "ms"},
-						   {"counter0_longest_gap_ms", 0.2, "ms"}});
-	EXPECT_EQ(verify::attempt_verdict(r, false, false), Verdict::fails);
-	EXPECT_EQ(verify::attempt_verdict(r, false, true), Verdict::could_not_judge);
-}
 
 class AttemptVerdict : public testing::TestWithParam<Attempt>
 {
@@ -93,10 +89,10 @@ INSTANTIATE_TEST_SUITE_P(Runs, AttemptVerdict, testing::ValuesIn(attempts),
 
 TEST(RerunReason, NamesTheStallAndTheTimingFaults)
 {
-	verify::CaseResult r = qemu_run({"wait", "tone"}, stalled);
+	verify::CaseResult r = run_on("DOSBox", {"run_length", "tone"}, stalled);
 	std::string reason = verify::rerun_reason(r, Verdict::could_not_judge, false);
-	EXPECT_NE(reason.find("host stalled QEMU"), std::string::npos) << reason;
-	EXPECT_NE(reason.find("wait, tone"), std::string::npos) << reason;
+	EXPECT_NE(reason.find("host stalled DOSBox"), std::string::npos) << reason;
+	EXPECT_NE(reason.find("run_length, tone"), std::string::npos) << reason;
 }
 
 TEST(ExitCode, AFaultAnywhereOutweighsARunNotJudged)
@@ -122,10 +118,10 @@ TEST(ExitCode, AFaultAnywhereOutweighsARunNotJudged)
 TEST(ExitCode, TheLastAttemptDecidesACase)
 {
 	verify::Record record;
-	verify::CaseResult stalled_then_holds = qemu_run({}, steady);
-	stalled_then_holds.attempts = {{4.3, "could_not_judge", "the host stalled QEMU"},
+	verify::CaseResult stalled_then_holds = run_on("DOSBox", {}, steady);
+	stalled_then_holds.attempts = {{4.3, "could_not_judge", "the host stalled DOSBox"},
 				       {4.2, "holds", ""}};
-	verify::CaseResult stalled_throughout = qemu_run({"wait"}, stalled);
+	verify::CaseResult stalled_throughout = run_on("DOSBox", {"run_length"}, stalled);
 	stalled_throughout.attempts = {{4.3, "could_not_judge", "stalled"},
 				       {4.3, "could_not_judge", "stalled"},
 				       {4.4, "could_not_judge", ""}};

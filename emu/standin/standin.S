@@ -1,56 +1,29 @@
 /*
- * DOS stand-in for QEMU: a boot sector that loads one .COM program from
- * the disk, gives it a PSP and answers the few INT 21h services such a
- * program needs. Whatever it runs is told to the verifier through
- * markers on port 0x80, which QEMU's trace shows (each marker byte comes
- * right after a 5A, with nothing between; the bytes after it do not):
- *
- *   A0             the program starts (everything after is its own)
- *   B0 AH AL BL .. B1   one INT 21h call, served by the stand-in
- *   C0 .. C1       the BIOS at work (an interrupt, INT 15h, INT 1Ah),
- *                  not the program; these nest
- *   A1 code        the program ended with this return code
- *   A3 n           Ctrl-C ended it (the INT 23h default); n: what the
- *                  program's INT 23h handler did not hand on as DOS
- *                  gave it (1 registers, 2 flags, 4 the stack), or 0
- *   EE AH AL       a call the stand-in does not answer: the run fails
- *   EF n           the stand-in itself failed (n: what)
- *
- * Standard output (handle 1) goes to the debug console at port 0xE9;
- * the end of the run goes to the debug-exit device at port 0xF4.
- *
- * Disk: the stand-in's own sectors, one config sector, then the .COM.
+ * DOS stand-in for QEMU and Bochs: a boot sector that loads one .COM
+ * program from the disk, gives it a PSP and answers the few INT 21h
+ * services such a program needs. Whatever it runs is told through
+ * markers on port 0x80, which QEMU's trace shows; the config sector and
+ * the markers are in standin.h.
  */
+#include "standin.h"
+
 	.code16
 	.text
 	.globl	_start
 
 #define PSP_SEG		0x1000
 #define ENV_SEG		0x0ff0
-#define MARK		0x80
-#define DEBUGCON	0xe9
-#define DEBUGEXIT	0xf4
+#define MARK		MARK_PORT
+#define DEBUGCON	DEBUGCON_PORT
+#define DEBUGEXIT	DEBUGEXIT_PORT
 #define BOUNCE		0x0600	/* a sector's buffer, free below the boot sector */
 
-/* config sector, right behind the stand-in */
-#define CFG_MAGIC	0
-#define CFG_DEVINFO	4	/* word: answer of 4400h for handle 1 */
-#define CFG_COUNTER0	6	/* byte: 2 or 3 = set counter 0 in that mode, 0 = leave it */
-#define CFG_WRITES	7	/* byte: 0 normal, 1 fail, 2 one byte short */
-#define CFG_SIZE	8	/* word: bytes of the .COM */
-#define CFG_SECTORS	10	/* word: its sectors */
-#define CFG_COUNT0	12	/* word: counter 0's count for CFG_COUNTER0 (0: 65536) */
-#define CFG_FLAGS	14	/* byte: the bits below */
-#define CFG_PORTB_ON	1	/* port B's gate and speaker bits set before the start */
-#define CFG_CLOBBER	2	/* INT 21h changes the upper halves of the registers */
-
-/* A marker is KEY then its byte, back to back with interrupts off, so a
- * program's own writes to port 0x80 (an I/O delay) are not taken for one. */
-#define KEY		0x5a
+/* A marker is the key then its byte, back to back with interrupts off, so
+ * a program's own writes to port 0x80 (an I/O delay) are not taken for one. */
 .macro	mark	v
 	pushf
 	cli
-	movb	$KEY, %al
+	movb	$MARK_KEY, %al
 	outb	%al, $MARK
 	movb	$\v, %al
 	outb	%al, $MARK
@@ -71,16 +44,16 @@ _start:
 
 	/* the rest of the stand-in and the config sector */
 	call	read_dap
-	movb	$1, %bl
+	movb	$FAILED_OWN_SECTORS, %bl
 	jc	fail
-	cmpl	$0x56544950, config + CFG_MAGIC		/* "PITV" */
-	movb	$2, %bl
+	cmpl	$CFG_MAGIC_WORD, config + CFG_MAGIC
+	movb	$FAILED_NO_CONFIG, %bl
 	jne	fail
 	jmp	stage2
 
 /* A stand-in failure: EF n on the marker port, then end QEMU. */
 fail:
-	mark	0xef
+	mark	M_FAILED
 	movb	%bl, %al
 	outb	%al, $MARK
 	movb	$0x7e, %al
@@ -174,7 +147,7 @@ stage2:
 5:	movw	%ax, dap_count
 	subw	%ax, %cx
 	call	read_dap
-	movb	$3, %bl
+	movb	$FAILED_PROGRAM_SECTORS, %bl
 	jc	fail
 	addw	%ax, dap_lba
 	shlw	$5, %ax			/* sectors to paragraphs */
@@ -248,7 +221,8 @@ stage2:
 	orb	$3, %al			/* gate of counter 2, speaker */
 	outb	%al, $0x61
 17:
-	mark	0xa0
+	call	clock
+	mark	M_START
 	movw	$PSP_SEG, %ax
 	movw	%ax, %ds
 	movw	%ax, %es
@@ -274,12 +248,12 @@ stage2:
 .macro	irq_hook v
 irq_\v:
 	pushw	%ax
-	mark	0xc0
+	mark	M_BIOS
 	popw	%ax
 	pushf
 	lcall	*%cs:old_\v
 	pushw	%ax
-	mark	0xc1
+	mark	M_BIOS_END
 	popw	%ax
 	iret
 old_\v:	.long	0
@@ -289,7 +263,7 @@ old_\v:	.long	0
 .macro	service_hook v
 irq_\v:
 	pushw	%ax
-	mark	0xc0
+	mark	M_BIOS
 	popw	%ax
 	pushw	%bp
 	movw	%sp, %bp
@@ -304,7 +278,7 @@ irq_\v:
 	pushf
 	popw	%ax
 	movw	%ax, 6(%bp)
-	mark	0xc1
+	mark	M_BIOS_END
 	popw	%ax
 	popw	%bp
 	iret
@@ -322,6 +296,28 @@ bios_hooks:
 	.word	0x\v * 4, irq_\v, old_\v
 	.endr
 bios_hooks_end:
+
+/* A2 lo hi: counter 0's count, latched here, so that the verifier can
+ * time DOS's calls and the start by counter 0. AX and the flags kept. */
+clock:
+	pushw	%ax
+	pushf
+	cli
+	xorb	%al, %al		/* counter 0: latch its count */
+	outb	%al, $0x43
+	inb	$0x40, %al
+	movb	%al, %ah
+	inb	$0x40, %al
+	xchgb	%al, %ah		/* AL low byte, AH high */
+	pushw	%ax
+	mark	M_CLOCK
+	popw	%ax
+	outb	%al, $MARK
+	movb	%ah, %al
+	outb	%al, $MARK
+	popf
+	popw	%ax
+	ret
 
 int20:
 	xorb	%al, %al
@@ -393,7 +389,7 @@ int23_default:
 	compare	ST_REGS, (ST_FLAGS-ST_REGS), 1
 	compare	ST_FLAGS, (ST_STACK-ST_FLAGS), 2
 	compare	ST_STACK, (ST_SIZE-ST_STACK), 4
-18:	mark	0xa3
+18:	mark	M_BREAK
 	movb	%dl, %al
 	outb	%al, $MARK
 	jmp	end_qemu
@@ -405,8 +401,9 @@ int24:
 
 /* End of the program with return code AL. */
 terminate:
+	call	clock
 	pushw	%ax
-	mark	0xa1
+	mark	M_EXIT
 	popw	%ax
 	outb	%al, $MARK
 end_qemu:
@@ -417,7 +414,7 @@ end_qemu:
 
 int21:
 	pushw	%ax
-	mark	0xb0
+	mark	M_DOS
 	movb	%ah, %al
 	outb	%al, $MARK
 	popw	%ax
@@ -426,6 +423,7 @@ int21:
 	movb	%bl, %al
 	outb	%al, $MARK
 	popw	%ax
+	call	clock
 
 	cmpb	$0x40, %ah
 	je	dos_write
@@ -451,7 +449,7 @@ int21:
 	je	dos_resize
 unsupported:
 	pushw	%ax
-	mark	0xee
+	mark	M_UNSUPPORTED
 	popw	%ax
 	pushw	%ax
 	movb	%ah, %al
@@ -474,8 +472,9 @@ ret_err:
 	orw	$1, 6(%bp)
 	popw	%bp
 ret_mark:
+	call	clock
 	pushw	%ax
-	mark	0xb1
+	mark	M_DOS_END
 	popw	%ax
 	testb	$CFG_CLOBBER, %cs:config + CFG_FLAGS
 	jz	19f

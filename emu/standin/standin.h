@@ -1,0 +1,65 @@
+/*
+ * The DOS stand-in's protocol, for standin.S and for the harnesses that
+ * build its disk and read what it tells (plain names: they also serve
+ * assembly).
+ *
+ * Disk: the stand-in's own sectors, one config sector, then the .COM.
+ * The config sector holds, at these offsets:
+ */
+#ifndef EMU_STANDIN_H
+#define EMU_STANDIN_H
+
+#define CFG_MAGIC 0	/* "PITV" */
+#define CFG_DEVINFO 4	/* word: answer of 4400h for handle 1 */
+#define CFG_COUNTER0 6	/* byte: 2 or 3 = set counter 0 in that mode, 0 = leave it */
+#define CFG_WRITES 7	/* byte: 0 normal, 1 fail, 2 one byte short */
+#define CFG_SIZE 8	/* word: bytes of the .COM */
+#define CFG_SECTORS 10	/* word: its sectors */
+#define CFG_COUNT0 12	/* word: counter 0's count for CFG_COUNTER0 (0: 65536) */
+#define CFG_FLAGS 14	/* byte: the bits below */
+#define CFG_PORTB_ON 1	/* port B's gate and speaker bits set before the start */
+#define CFG_CLOBBER 2	/* INT 21h changes the upper halves of the registers */
+#define CFG_MAGIC_WORD 0x56544950 /* "PITV" as a little-endian dword */
+
+/*
+ * What it runs is told through markers on port 0x80: each marker byte
+ * comes right after MARK_KEY, with nothing between, interrupts off; the
+ * bytes after a marker follow as plain writes there.
+ *
+ *   A0             the program starts (everything after is its own)
+ *   A2 lo hi       counter 0's count, latched by the stand-in right here:
+ *                  before A0, and at each INT 21h's start and end
+ *   B0 AH AL BL .. B1   one INT 21h call, served by the stand-in
+ *   C0 .. C1       the BIOS at work (an interrupt, INT 15h, INT 1Ah),
+ *                  not the program; these nest
+ *   A1 code        the program ended with this return code
+ *   A3 n           Ctrl-C ended it (the INT 23h default); n: what the
+ *                  program's INT 23h handler did not hand on as DOS
+ *                  gave it (1 registers, 2 flags, 4 the stack), or 0
+ *   EE AH AL       a call the stand-in does not answer: the run fails
+ *   EF n           the stand-in itself failed (n: what)
+ */
+#define MARK_PORT 0x80
+#define MARK_KEY 0x5a
+#define M_START 0xa0
+#define M_EXIT 0xa1
+#define M_CLOCK 0xa2
+#define M_BREAK 0xa3
+#define M_DOS 0xb0
+#define M_DOS_END 0xb1
+#define M_BIOS 0xc0
+#define M_BIOS_END 0xc1
+#define M_UNSUPPORTED 0xee
+#define M_FAILED 0xef
+
+/* M_FAILED's byte */
+#define FAILED_OWN_SECTORS 1
+#define FAILED_NO_CONFIG 2
+#define FAILED_PROGRAM_SECTORS 3
+
+/* Standard output (handle 1) goes to the debug console; the end of the
+ * run to the debug-exit device. */
+#define DEBUGCON_PORT 0xe9
+#define DEBUGEXIT_PORT 0xf4
+
+#endif

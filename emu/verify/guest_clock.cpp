@@ -1,0 +1,127 @@
+#include "guest_clock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "hw/pit.h"
+#include "pit_reads.h"
+
+namespace verify {
+
+Counter0Clock::Counter0Clock(const emu::QemuCase &c)
+    : mode3_(c.counter0_mode3), period_(pit_period(c.counter0_count, c.counter0_mode3))
+{
+}
+
+int64_t Counter0Clock::reloads(const emu::Irq0Edges &e) const
+{
+	return mode3_ ? (int64_t)e.rises + e.falls : (int64_t)e.rises;
+}
+
+int64_t Counter0Clock::clocks(unsigned count, const emu::Irq0Edges &e, int64_t after) const
+{
+	/* a position from 1 to the period; the period itself at a reload (QEMU
+	 * shows 65536 as 0 in either mode) */
+	long at = pit_position((unsigned short)count, mode3_);
+	if (at <= 0)
+		at = period_;
+	int64_t t = reloads(e) * period_ - at;
+	if (t < after && t + period_ >= after)
+		t += period_;
+	return t;
+}
+
+namespace {
+
+/* A point of the run whose time is known: where it stands among the
+ * accesses (2i before ports[i], 2i+1 at it), and its clocks. */
+struct Known {
+	size_t key;
+	int64_t clocks;
+};
+
+/* A reading of counter 0: by the stand-in (its time goes to `to`, if
+ * any), or the program's latched count. */
+struct Reading {
+	size_t key;
+	unsigned count;
+	emu::Irq0Edges edges;
+	int64_t *to;
+};
+
+} // namespace
+
+void set_guest_times(const emu::QemuCase &c, emu::ProgramTrace &tr)
+{
+	const Counter0Clock clock(c);
+	std::vector<Reading> readings, reads;
+	std::vector<Known> known;
+
+	auto standin = [&](const emu::ClockReading &x, int64_t *to) {
+		if (x.taken)
+			readings.push_back({2 * x.before, x.count, x.edges, to});
+	};
+	standin(tr.start, nullptr);
+	for (emu::DosCall &d : tr.dos) {
+		d.us_begin = d.us_end = -1;
+		standin(d.begin, &d.us_begin);
+		standin(d.end, &d.us_end);
+	}
+	PitReads pit;
+	for (size_t i = 0; i < tr.ports.size(); i++) {
+		PitAccess a = pit.next(tr.ports[i], i);
+		if (a.kind == PitAccess::read && a.whole && a.counter == 0)
+			reads.push_back({2 * a.latched_at + 1, a.count, tr.ports[a.latched_at].edges,
+					 nullptr});
+	}
+	/* both in the run's order, merged: a reading before ports[i] comes
+	 * before the program's count latched there */
+	std::vector<Reading> all(readings.size() + reads.size());
+	std::merge(readings.begin(), readings.end(), reads.begin(), reads.end(), all.begin(),
+		   [](const Reading &a, const Reading &b) { return a.key < b.key; });
+	int64_t last = std::numeric_limits<int64_t>::min() / 2;
+	for (const Reading &x : all) {
+		last = std::max(last, clock.clocks(x.count, x.edges, last));
+		known.push_back({x.key, last});
+	}
+	if (known.empty())
+		return; /* nothing tells the time: all stay 0 */
+	const int64_t origin = tr.start.taken ? known.front().clocks : 0;
+	auto us = [&](double clocks) {
+		return (int64_t)std::llround((clocks - origin) * 1e6 / PIT_HZ);
+	};
+	for (size_t i = 0; i < all.size(); i++)
+		if (all[i].to)
+			*all[i].to = us((double)known[i].clocks);
+
+	/* any other point at the next known one: a program's access came no
+	 * later than the next reading of counter 0 (in a wait that polls, a
+	 * few instructions before it); held within its reload */
+	size_t next = 0;
+	auto at = [&](size_t key, const emu::Irq0Edges *edges) {
+		while (next < known.size() && known[next].key < key)
+			next++;
+		double t = (double)(next < known.size() ? known[next] : known.back()).clocks;
+		if (edges) {
+			const double top = (double)clock.reloads(*edges) * (double)clock.period();
+			t = std::min(std::max(t, top - (double)clock.period()), top);
+		}
+		return us(t);
+	};
+	size_t d = 0;
+	for (size_t i = 0; i <= tr.ports.size(); i++) {
+		for (; d < tr.dos.size() && tr.dos[d].before == i; d++) {
+			emu::DosCall &call = tr.dos[d];
+			if (call.us_begin < 0)
+				call.us_begin = at(2 * i, nullptr);
+			if (call.us_end < 0)
+				call.us_end = call.us_begin;
+		}
+		if (i < tr.ports.size())
+			tr.ports[i].us = at(2 * i + 1, &tr.ports[i].edges);
+	}
+	tr.us_end = std::max(tr.ports.empty() ? 0 : tr.ports.back().us, us((double)last));
+}
+
+} // namespace verify
