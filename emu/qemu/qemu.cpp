@@ -53,6 +53,10 @@ void run_in(const fs::path &work, const std::vector<uint8_t> &disk, const QemuCa
 	    "tcg",
 	    "-icount",
 	    "shift=" + std::to_string(c.icount_shift) + ",align=off,sleep=off",
+	    /* the BIOS's clock from a fixed date, on the guest's time: every
+	     * run of a case the same, whatever the host and its clock */
+	    "-rtc",
+	    "base=2000-01-01T00:00:00,clock=vm",
 	    "-m",
 	    "4",
 	    "-no-reboot",

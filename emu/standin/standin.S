@@ -17,6 +17,7 @@
 #define DEBUGCON	DEBUGCON_PORT
 #define DEBUGEXIT	DEBUGEXIT_PORT
 #define BOUNCE		0x0600	/* a sector's buffer, free below the boot sector */
+#define BDA_TICKS_LINEAR 0x46c	/* the BIOS's tick count, 0040:006C */
 
 /* A marker is the key then its byte, back to back with interrupts off, so
  * a program's own writes to port 0x80 (an I/O delay) are not taken for one. */
@@ -221,6 +222,14 @@ stage2:
 	orb	$3, %al			/* gate of counter 2, speaker */
 	outb	%al, $0x61
 17:
+	/* start just after an IRQ 0, at the same place in counter 0's period
+	 * however long the disk's reads took: every run of a case the same */
+	movw	BDA_TICKS_LINEAR, %ax
+	sti
+20:	hlt
+	cmpw	BDA_TICKS_LINEAR, %ax
+	je	20b
+	cli
 	call	clock
 	mark	M_START
 	movw	$PSP_SEG, %ax

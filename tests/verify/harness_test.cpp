@@ -201,7 +201,8 @@ TEST_F(Harness, QemuMissingIsToldAsSuch)
 
 /* The stand-in's settings, seen by PROBE.COM's port accesses: port B as
  * found, counter 0's status byte, then its counts polled until the BIOS's
- * tick count has gone up by 8 (it ends: the BIOS's handler still counts). */
+ * tick count has gone up by 8 (it ends: the BIOS's handler still counts);
+ * and IRQ 0's edges in the trace, one for each reload. */
 struct Setting {
 	const char *what;
 	emu::QemuCase c;
@@ -264,11 +265,13 @@ TEST_P(StandinSetting, TakesEffectBeforeTheProgramStarts)
 	EXPECT_LE(highest, std::min(s.count, 65535u));
 	EXPECT_GT(highest, s.count * 9 / 10) << "the counter reloads with its count";
 
-	/* counter 0 keeps the trace's clock (the BIOS's ticks come as the
-	 * emulator can): it reloads once a period, twice in mode 3 */
-	double period_us = s.count * 1e6 / 1193182 / (s.mode == 3 ? 2 : 1);
-	double span_us = (double)(p.back().us - p[3].us);
-	EXPECT_NEAR(reloads - 1, span_us / period_us, 1.5) << span_us << " us";
+	/* IRQ 0's edges tell each reload the counts show: a rise, and in mode
+	 * 3 a fall between */
+	const emu::Irq0Edges &from = p[3].edges, &to = p.back().edges;
+	const int64_t edges = (int64_t)(to.rises - from.rises) +
+			      (s.mode == 3 ? (int64_t)(to.falls - from.falls) : 0);
+	EXPECT_GT(edges, 0);
+	EXPECT_NEAR(reloads - 1, edges, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Counter0AndPortB, StandinSetting, testing::ValuesIn(settings),
