@@ -32,9 +32,9 @@ struct QemuCase {
 	 * ESI, EDI and EBP changed (DOS is 16-bit code and keeps none of them). */
 	bool dos_clobbers_high = false;
 	/* The PC's speed: QEMU's clock advances 2^shift ns per instruction
-	 * (7: about 7.8 M instructions a second, a 486; 9: about 2 M, a slow
-	 * 386), whatever the host does. */
-	unsigned icount_shift = 7;
+	 * (8: about 3.9 M instructions a second, a fast 386; 9: about 2 M, a
+	 * slow 386), whatever the host does. */
+	unsigned icount_shift = 8;
 };
 
 struct QemuOptions {

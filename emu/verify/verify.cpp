@@ -27,18 +27,18 @@ struct Case {
 };
 
 /* QEMU keeps a clock of its own (-icount): 2^shift ns per instruction,
- * whatever the host does. Today's cases run at a 486's speed, which
- * keeps each run quick; the slow-386 cases at a 386SX's. */
-#define SPEED_486 "; a 486's speed, about 7.8 M instructions a second (-icount shift=7)"
+ * whatever the host does. Most cases run at a fast 386's speed, which
+ * keeps each run quick (about 3.5 s); the slow-386 cases at a 386SX's. */
+#define SPEED_FAST "; a fast 386's speed, about 3.9 M instructions a second (-icount shift=8)"
 #define SPEED_386 "; a slow 386's speed, about 2 M instructions a second (-icount shift=9)"
 #define QEMU_PC "QEMU's PC (SeaBIOS)"
-const unsigned shift_486 = 7, shift_386 = 9;
+const unsigned shift_fast = 8, shift_386 = 9;
 const char stand_in[] = "our DOS stand-in";
 const char bios_mode2[] = "count 65536, mode 2, as QEMU's BIOS left it";
 const char bios_mode3[] = "count 65536, mode 3, as an IBM BIOS sets it";
 
 emu::QemuCase qemu(bool console, bool mode3, Writes writes = Writes::normal, uint32_t count = 0,
-		   bool portb_on = false, bool clobbers = false, unsigned shift = shift_486)
+		   bool portb_on = false, bool clobbers = false, unsigned shift = shift_fast)
 {
 	emu::QemuCase c;
 	c.console = console;
@@ -53,45 +53,45 @@ emu::QemuCase qemu(bool console, bool mode3, Writes writes = Writes::normal, uin
 
 const Case cases[] = {
     {{"console", "QEMU",
-      "standard output a console, counter 0 as QEMU's BIOS left it (mode 2)" SPEED_486,
+      "standard output a console, counter 0 as QEMU's BIOS left it (mode 2)" SPEED_FAST,
       "the whole run: port sequence, count, port B, the three lines as they are written, "
       "the 4000 ms wait, the 850.45 Hz tone, exit status 0",
-      QEMU_PC SPEED_486, stand_in, "console", bios_mode2},
+      QEMU_PC SPEED_FAST, stand_in, "console", bios_mode2},
      qemu(true, false)},
-    {{"file", "QEMU", "standard output a file" SPEED_486,
+    {{"file", "QEMU", "standard output a file" SPEED_FAST,
       "the same with standard output not a console: the lines reach DOS whole, in CR LF",
-      QEMU_PC SPEED_486, stand_in, "file", bios_mode2},
+      QEMU_PC SPEED_FAST, stand_in, "file", bios_mode2},
      qemu(false, false)},
-    {{"counter0-mode3", "QEMU", "counter 0 in mode 3, count 0, as an IBM BIOS sets it" SPEED_486,
+    {{"counter0-mode3", "QEMU", "counter 0 in mode 3, count 0, as an IBM BIOS sets it" SPEED_FAST,
       "the wait reads counter 0 right in mode 3, where it counts down by two",
-      QEMU_PC SPEED_486, stand_in, "console", bios_mode3},
+      QEMU_PC SPEED_FAST, stand_in, "console", bios_mode3},
      qemu(true, true)},
-    {{"short-writes", "QEMU", "every write to standard output comes up one byte short" SPEED_486,
+    {{"short-writes", "QEMU", "every write to standard output comes up one byte short" SPEED_FAST,
       "a short write is noticed: the run completes and the exit status is 1",
-      QEMU_PC SPEED_486, stand_in, "console", bios_mode2},
+      QEMU_PC SPEED_FAST, stand_in, "console", bios_mode2},
      qemu(true, false, Writes::short_by_one)},
     {{"counter0-fast-mode2", "QEMU",
       "counter 0 left at count 1193 (1 kHz) in mode 2, the BIOS's handler on every "
-      "interrupt" SPEED_486,
+      "interrupt" SPEED_FAST,
       "the wait lasts 4000 ms whatever counter 0 reloads: never early, and late by at most "
       "the BIOS's handler's time at each interrupt (measured from the run) and 1 ms",
-      QEMU_PC SPEED_486, stand_in, "console",
+      QEMU_PC SPEED_FAST, stand_in, "console",
       "count 1193 (1 kHz), mode 2, left by another program"},
      qemu(true, false, Writes::normal, 1193)},
     {{"counter0-fast-mode3", "QEMU",
       "counter 0 left at count 1704 (700 Hz) in mode 3, the BIOS's handler on every "
-      "interrupt" SPEED_486,
-      "the same in mode 3", QEMU_PC SPEED_486, stand_in, "console",
+      "interrupt" SPEED_FAST,
+      "the same in mode 3", QEMU_PC SPEED_FAST, stand_in, "console",
       "count 1704 (700 Hz), mode 3, left by another program"},
      qemu(true, true, Writes::normal, 1704)},
-    {{"portb-on", "QEMU", "port B's bits 0 and 1 already set when the program starts" SPEED_486,
-      "the switch-off clears both the gate and the speaker bit", QEMU_PC SPEED_486, stand_in,
+    {{"portb-on", "QEMU", "port B's bits 0 and 1 already set when the program starts" SPEED_FAST,
+      "the switch-off clears both the gate and the speaker bit", QEMU_PC SPEED_FAST, stand_in,
       "console", bios_mode2},
      qemu(true, false, Writes::normal, 0, true)},
     {{"dos-clobbers", "QEMU",
-      "every INT 21h returns with the upper halves of the 32-bit registers changed" SPEED_486,
+      "every INT 21h returns with the upper halves of the 32-bit registers changed" SPEED_FAST,
       "the program keeps nothing in a register's upper half across a DOS call",
-      QEMU_PC SPEED_486, stand_in, "console", bios_mode2},
+      QEMU_PC SPEED_FAST, stand_in, "console", bios_mode2},
      qemu(true, false, Writes::normal, 0, false, true)},
     {{"386-console", "QEMU",
       "standard output a console, counter 0 as QEMU's BIOS left it (mode 2)" SPEED_386,

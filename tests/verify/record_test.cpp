@@ -80,7 +80,7 @@ TEST(RecordJson, ACaseKeepsItsAttemptsFiguresAndSetting)
 	json c = json::parse(verify::record_json(made_up_record()).dump())["cases"][0];
 	EXPECT_EQ(c["verdict"], "holds");
 	/* the PC's speed is part of the case */
-	EXPECT_NE(c["pc"].get<std::string>().find("-icount shift=7"), std::string::npos) << c["pc"];
+	EXPECT_NE(c["pc"].get<std::string>().find("-icount shift=8"), std::string::npos) << c["pc"];
 	EXPECT_EQ(c["stdout"], "console");
 	EXPECT_NE(c["counter0"].get<std::string>().find("mode 2"), std::string::npos);
 	EXPECT_EQ(c["output_hex"], "91AB0D0A");
