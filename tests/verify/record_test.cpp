@@ -2,8 +2,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
-#include "record.h"
 #include "../temp_folder.h"
+#include "record.h"
 
 namespace {
 
@@ -125,6 +125,37 @@ TEST(RecordJson, ARunWithoutAPortTraceHasNoMarks)
 class WriteRecord : public InTempDir<testing::Test>
 {
 };
+
+/* A program that writes without end: the record keeps the start of it,
+ * and says how much there was. */
+TEST(RecordJson, EndlessOutputIsKeptByItsStart)
+{
+	verify::Record record = made_up_record();
+	verify::CaseResult &c = record.cases[0];
+	const std::string line = std::string(1000, 'x') + "\r\n";
+	c.lines.assign(1000, std::string(1000, 'x'));
+	c.output.clear();
+	for (int i = 0; i < 1000; i++)
+		c.output += line;
+	verify::Event write;
+	write.us = 2000;
+	write.kind = "dos";
+	write.ah = 0x40;
+	write.bytes = c.output;
+	c.events.push_back(write);
+
+	const json j = verify::record_json(record)["cases"][0];
+	EXPECT_EQ(j["lines"].size(), 200u);
+	EXPECT_EQ(j["lines_left_out"], 800);
+	for (const json &l : j["lines"])
+		EXPECT_LE(l.get<std::string>().size(), 203u);
+	EXPECT_EQ(j["output_bytes"], c.output.size());
+	EXPECT_EQ(j["output_hex"].get<std::string>().size(), 2u * 65536);
+	const json &e = j["events"].back();
+	EXPECT_EQ(e["bytes"], c.output.size());
+	EXPECT_EQ(e["bytes_hex"].get<std::string>().size(), 2u * 512);
+	EXPECT_LT(verify::record_json(record).dump().size(), 300000u);
+}
 
 TEST_F(WriteRecord, WritesWholeAndReadsBack)
 {
