@@ -1,6 +1,6 @@
 /*
- * The page of one verification: a self-contained HTML file (inline SVG
- * and CSS, nothing fetched) beside the run's folders, showing each case's
+ * The page of one verification: one HTML file (inline SVG and CSS, no
+ * scripts, its recordings linked) beside the run's folders, showing each case's
  * verdict, setting, output, figures and faults, a timeline picture of the
  * run and the speaker's recording.
  */

@@ -1,6 +1,6 @@
 /*
- * pitpage RECORD.json [-o FILE]: writes the page of a verification (a
- * self-contained HTML file) from the verifier's record.
+ * pitpage RECORD.json [-o FILE]: writes the page of a verification (one
+ * HTML file, its recordings linked) from the verifier's record.
  */
 #include <CLI/CLI.hpp>
 #include <fstream>
@@ -15,17 +15,20 @@ namespace {
 
 int run(int argc, char **argv)
 {
-	CLI::App app{"Writes the page of a verification: a self-contained HTML file with each "
-		     "case's verdict, setting, output, figures and faults, a timeline picture "
-		     "of the run and the speaker's recording. Exit status: 0 when the page is "
-		     "written, 2 when it could not be (no such record, not JSON, no place to "
-		     "write).",
+	CLI::App app{"Writes the page of a verification: one HTML file with each case's verdict, "
+		     "setting, output, figures and faults, a timeline picture of the run and "
+		     "the speaker's recording (linked, beside it in the case's folder). Exit "
+		     "status: 0 when the page is written, 2 when it could not be (no such "
+		     "record, not JSON, no place to write).",
 		     "pitpage"};
 	std::string record_path, out;
-	app.add_option("RECORD", record_path, "the verifier's record (JSON)")->required();
+	app.add_option("RECORD", record_path, "the verifier's record (JSON)")
+	    ->required()
+	    ->type_name("");
 	app.add_option("-o,--output", out,
 		       "the page to write (default: the record's \"page\", else index.html "
-		       "in the record's \"workdir\", else beside the record)");
+		       "in the record's \"workdir\", else beside the record)")
+	    ->type_name("FILE");
 	if (int status = emu::parse_command_line(app, argc, argv); status >= 0)
 		return status;
 
