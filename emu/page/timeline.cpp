@@ -84,6 +84,16 @@ void moments_lane(Picture &p, const json &c, double last_us)
 	if (integer(marks, "exit_us") < 0)
 		ls.push_back({last_us, "no exit: stopped",
 			      "the program had not exited when the run was stopped", "fault"});
+	/* where the record left out the middle of a flood of accesses */
+	if (integer(c, "events_left_out", 0) > 0)
+		for (const json &e : list(c, "events"))
+			if (str(e, "kind") == "mark" &&
+			    str(e, "meaning").find("not listed") != std::string::npos)
+				ls.push_back({(double)integer(e, "us", 0),
+					      "... " +
+						  std::to_string(integer(c, "events_left_out")) +
+						  " not listed",
+					      str(e, "meaning"), "mark"});
 	for (const json &f : list(c, "faults"))
 		if (integer(f, "us") >= 0)
 			ls.push_back({(double)integer(f, "us"), "✗ " + str(f, "code"),

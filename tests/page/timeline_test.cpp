@@ -213,7 +213,13 @@ TEST_F(Timeline, ACrowdedLaneDrawsAFewHundred)
 				  {"value", i & 0xff},
 				  {"write", true},
 				  {"meaning", ""}});
+	/* and where the record itself left some out, that is marked */
+	c["events_left_out"] = 12345;
+	events.push_back({{"us", 3200},
+			  {"kind", "mark"},
+			  {"meaning", "12345 port accesses and DOS calls not listed"}});
 	const std::string svg = svg_of(page::render_page(r, dir), "timeline-console");
+	EXPECT_NE(svg.find(">... 12345 not listed<"), std::string::npos);
 	EXPECT_LE(pieces(svg, "<g class=\"ev\">", "</g>").size(), 400u + 20u);
 	EXPECT_NE(svg.find("counters (0x40-0x42) ("), std::string::npos);
 	EXPECT_NE(svg.find(" more not drawn)"), std::string::npos);
