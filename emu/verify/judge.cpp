@@ -18,12 +18,12 @@
 #include "guest_clock.h"
 #include "hw/pit.h"
 #include "judge_run.h"
+#include "tone.h"
 
 namespace verify {
 
 namespace {
 
-const double tone_hz = (double)PIT_HZ / 1403;
 /* "Слово состояния канала " in code page 866 */
 const char caption[] = "\x91\xab\xae\xa2\xae\x20\xe1\xae\xe1\xe2\xae\xef\xad\xa8\xef\x20"
 		       "\xaa\xa0\xad\xa0\xab\xa0\x20";
@@ -109,9 +109,11 @@ void judge_sound(const emu::Sound &sound, double speaker_on_ms, CaseResult &r)
 	if (!one)
 		return;
 	const emu::Tone &t = *one;
-	if (std::fabs(t.hz - tone_hz) > 1.5)
+	if (std::fabs(t.hz - tone_hz) > tone_tolerance_hz)
 		r.faults.push_back({"tone_frequency", "the tone measured " + fixed(t.hz, 2) +
-							  " Hz, not 850.45 Hz within 1.5 Hz"});
+							  " Hz, not " + fixed(tone_hz, 2) +
+							  " Hz within " + fixed(tone_tolerance_hz, 1) +
+							  " Hz"});
 	/* the audio timer quantises starts and ends to about 10 ms */
 	if (std::fabs(t.ms - speaker_on_ms) > 30)
 		r.faults.push_back({"tone_length", "the tone lasted " + fixed(t.ms, 1) +
@@ -244,22 +246,11 @@ CaseResult judge_qemu(const emu::QemuCase &c, emu::QemuRun run, const emu::Sound
 	return r;
 }
 
-CaseResult judge_dosbox(const emu::DosboxRun &run)
+void judge_lines(const std::string &output, CaseResult &r)
 {
-	CaseResult r;
-
-	r.emulator = "DOSBox";
-	r.marks.start_us = -1; /* no trace of its own */
-	r.ran = run.ran;
-	r.seconds = run.seconds;
-	r.exit_status = run.exit_status;
-	r.lines = utf8_lines(run.output);
-	r.output = run.output;
-	if (!run.ran) {
-		r.faults.push_back({"run", run.error});
-		return r;
-	}
-	std::vector<std::string> lines = split_lines(run.output);
+	r.lines = utf8_lines(output);
+	r.output = output;
+	std::vector<std::string> lines = split_lines(output);
 	if (lines.size() != 3) {
 		r.faults.push_back({"output", "standard output holds " +
 						  std::to_string(lines.size()) +
@@ -292,6 +283,24 @@ CaseResult judge_dosbox(const emu::DosboxRun &run)
 						    " does not show mode 3, low byte then high "
 						    "byte, binary"});
 	}
+}
+
+CaseResult judge_dosbox(const emu::DosboxRun &run)
+{
+	CaseResult r;
+
+	r.emulator = "DOSBox";
+	r.marks.start_us = -1; /* no trace of its own */
+	r.ran = run.ran;
+	r.seconds = run.seconds;
+	r.exit_status = run.exit_status;
+	r.lines = utf8_lines(run.output);
+	r.output = run.output;
+	if (!run.ran) {
+		r.faults.push_back({"run", run.error});
+		return r;
+	}
+	judge_lines(run.output, r);
 	/* DOSBox keeps time by the host's clock: the wait alone takes 4 s */
 	if (run.seconds < 3.95)
 		r.faults.push_back({"wait", "DOSBox ran the program for only " +

@@ -110,6 +110,10 @@ CaseResult judge_trace(const emu::QemuCase &c, const emu::ProgramTrace &trace);
  * QEMU's status, debug console and sound. */
 CaseResult judge_qemu(const emu::QemuCase &c, emu::QemuRun run, const emu::Sound &sound);
 CaseResult judge_dosbox(const emu::DosboxRun &run);
+/* Standard output as a PC without a trace shows it (DOSBox, Bochs): three
+ * lines, each counter's caption, a base-2 byte and CR LF, counter 2 in
+ * mode 3; the status bytes they show go to r.status. */
+void judge_lines(const std::string &output, CaseResult &r);
 
 } // namespace verify
 

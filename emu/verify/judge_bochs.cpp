@@ -1,17 +1,15 @@
 /* The Bochs case's judge. */
-#include <algorithm>
 #include <cmath>
 
 #include "hw/pit.h"
 #include "judge_bochs.h"
+#include "pit_reads.h"
+#include "tone.h"
 
 namespace verify {
 
 namespace {
 
-const double sample_rate = 44100;
-const double tone_hz = (double)PIT_HZ / 1403;
-const double hz_tolerance = 1.5;
 /* The tone: the report (a few ms at most) and the 4000 ms wait. Bochs's
  * clock follows the host's, which a busy host makes slip. */
 const double tone_ms_least = 3950, tone_ms_most = 4060;
@@ -20,47 +18,54 @@ const double tone_ms_least = 3950, tone_ms_most = 4060;
 
 bool bochs_tone_plausible(double hz)
 {
-	double half = sample_rate / (2 * tone_hz);
+	const double half = emu::bochs_sample_rate / (2 * tone_hz); /* samples */
 
 	/* a Bochs that played it exactly would be right too */
-	for (double want :
-	     {tone_hz, sample_rate / (2 * std::floor(half)), sample_rate / (2 * std::ceil(half))})
-		if (std::fabs(hz - want) <= hz_tolerance)
+	for (double want : {tone_hz, emu::bochs_pitch(tone_hz),
+			    emu::bochs_sample_rate / (2 * std::ceil(half))})
+		if (std::fabs(hz - want) <= tone_tolerance_hz)
 			return true;
 	return false;
 }
 
+namespace {
+
+/* Counter 0's status as a BIOS leaves it for its clock: low then high
+ * byte, mode 2 or 3. */
+bool bios_clock_status(unsigned status)
+{
+	const unsigned mode = pit_mode(status);
+	return (status & PM_ACCESS_MASK) == PM_ACCESS_WORD && (mode == 2 || mode == 3);
+}
+
+} // namespace
+
 CaseResult judge_bochs(const emu::BochsRun &run, const emu::Sound &sound)
 {
-	/* the lines are judged as DOSBox's are: caption, base-2 byte, CR LF,
-	 * counter 2 in mode 3; Bochs's clock is judged below, by the tone */
-	emu::DosboxRun as_text;
-	as_text.ran = run.ran;
-	as_text.error = run.error;
-	as_text.output = run.console;
-	as_text.exit_status = run.exit_status;
-	as_text.seconds = 4; /* the DOSBox judge's wall-time check does not apply */
-	CaseResult r = judge_dosbox(as_text);
-	/* a program that never ends is at fault there as on the other PCs */
-	r.ran = run.ran || run.hung;
-
+	CaseResult r;
 	r.emulator = "Bochs";
 	r.seconds = run.seconds;
-	if (!run.ran)
+	r.exit_status = run.exit_status;
+	r.output = run.console;
+	r.marks.start_us = -1; /* no trace of its own */
+	/* a program that never ends is at fault there as on the other PCs */
+	r.ran = run.ran || run.hung;
+	if (!run.ran) {
+		r.faults.push_back({"run", run.error});
 		return r;
+	}
 	auto fault = [&r](const std::string &code, const std::string &text) {
 		r.faults.push_back({code, text});
 	};
+	/* the lines are judged as DOSBox's are; Bochs's clock by the tone below */
+	judge_lines(run.console, r);
 	/* 127 is also the stand-in's code for a DOS call it does not answer */
-	r.faults.erase(std::remove_if(r.faults.begin(), r.faults.end(),
-				      [](const Fault &f) { return f.code == "exit_status"; }),
-		       r.faults.end());
 	if (run.exit_status != 0)
 		fault("exit_status",
 		      "the exit status was " + std::to_string(run.exit_status) + ", not 0" +
 			  (run.exit_status == 0x7f ? " (or a DOS call the stand-in does not answer)"
 						   : ""));
-	if (!r.status.empty() && (r.status[0] & 0x3e) != 0x34 && (r.status[0] & 0x3e) != 0x36)
+	if (!r.status.empty() && !bios_clock_status((unsigned)r.status[0]))
 		fault("counter0_status", "counter 0's status " + hex((unsigned)r.status[0]) +
 					     " is not the BIOS's clock (low then high byte, "
 					     "mode 2 or 3)");
@@ -69,8 +74,12 @@ CaseResult judge_bochs(const emu::BochsRun &run, const emu::Sound &sound)
 			fault(
 			    "tone_frequency",
 			    "the tone measured " + fixed(t->hz, 2) +
-				" Hz, not 850.45 Hz as Bochs plays it (882.0 or 848.1 Hz within " +
-				fixed(hz_tolerance, 1) + " Hz)");
+				" Hz, not " + fixed(tone_hz, 2) + " Hz as Bochs plays it (" +
+				fixed(emu::bochs_pitch(tone_hz), 1) + " or " +
+				fixed(emu::bochs_sample_rate / (2 * std::ceil(emu::bochs_sample_rate /
+									       (2 * tone_hz))),
+				      1) +
+				" Hz within " + fixed(tone_tolerance_hz, 1) + " Hz)");
 		if (t->ms < tone_ms_least || t->ms > tone_ms_most)
 			fault("tone_length", "the tone lasted " + fixed(t->ms, 1) + " ms, not " +
 						 fixed(tone_ms_least, 0) + " to " +

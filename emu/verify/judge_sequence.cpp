@@ -7,6 +7,7 @@
 
 #include "hw/pit.h"
 #include "judge_run.h"
+#include "tone.h"
 
 namespace verify {
 
@@ -147,13 +148,15 @@ bool judge_tone_on(Run &run)
 	    run.expect(PORT_PIT_COUNTER2, true, "the count's low byte to port 0x42");
 	const emu::PortAccess *hi =
 	    run.expect(PORT_PIT_COUNTER2, true, "the count's high byte to port 0x42");
-	if (lo && hi && (lo->value != 0x7b || hi->value != 0x05)) {
+	if (lo && hi && (lo->value != (tone_count & 0xff) || hi->value != tone_count >> 8)) {
 		unsigned n = lo->value | hi->value << 8;
 		run.fault("count",
 			  "channel 2 was loaded with " + hex(lo->value) + ", " + hex(hi->value) +
 			      ": count " + std::to_string(n) + " (" +
 			      fixed((double)PIT_HZ / (n ? n : 65536), 2) +
-			      " Hz), not 1403 (0x7B, then 0x05, 850.45 Hz)",
+			      " Hz), not " + std::to_string(tone_count) + " (" +
+			      hex(tone_count & 0xff) + ", then " + hex(tone_count >> 8) + ", " +
+			      fixed(tone_hz, 2) + " Hz)",
 			  lo);
 	}
 	const emu::PortAccess *rb = run.expect(PORT_PS2_CTRLB, false, "a read of port B (0x61)");

@@ -145,4 +145,22 @@ TEST(BochsJudge, EachFaultIsFoundForWhatItIs)
 	}
 }
 
+/* The lines' judge is DOSBox's, the exit status Bochs's own: one fault for
+ * it, which names the stand-in's code for a call it does not answer. */
+TEST(BochsJudge, OneExitStatusFaultThatNamesCode127)
+{
+	Made m = good_run();
+	m.run.exit_status = 0x7f;
+	verify::CaseResult r = verify::judge_bochs(m.run, m.sound);
+	int seen = 0;
+	for (const verify::Fault &f : r.faults)
+		if (f.code == "exit_status") {
+			seen++;
+			EXPECT_NE(f.text.find("a DOS call the stand-in does not answer"),
+				  std::string::npos)
+			    << f.text;
+		}
+	EXPECT_EQ(seen, 1);
+}
+
 } // namespace
