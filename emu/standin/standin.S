@@ -18,6 +18,7 @@
 #define DEBUGEXIT	DEBUGEXIT_PORT
 #define BOUNCE		0x0600	/* a sector's buffer, free below the boot sector */
 #define BDA_TICKS_LINEAR 0x46c	/* the BIOS's tick count, 0040:006C */
+#define START_TICK	37	/* about 2 s into the BIOS's day */
 
 /* A marker is the key then its byte, back to back with interrupts off, so
  * a program's own writes to port 0x80 (an I/O delay) are not taken for one. */
@@ -202,6 +203,16 @@ stage2:
 	movw	$0, %es:0x23*4+2
 	movw	$int24, %es:0x24*4
 	movw	$0, %es:0x24*4+2
+
+	/* on with the PC at a fixed time of the BIOS's day, however long the
+	 * disk's reads took, so that every run of a case is the same (the
+	 * counters the program reads keep running from the BIOS's start);
+	 * a PC whose clock is past it goes on at once */
+	sti
+21:	hlt
+	cmpw	$START_TICK, BDA_TICKS_LINEAR
+	jb	21b
+	cli
 
 	/* counter 0 reprogrammed, the BIOS's tick handler left on IRQ 0 */
 	movb	config + CFG_COUNTER0, %al
