@@ -233,7 +233,7 @@ TEST(Wait, FourThousandMillisecondsOnCounter0InEitherMode)
 		verify::CaseResult r = verify::judge_trace(qemu_case(c), program_trace(pc, o));
 		const char *mode = bios == sim::Config::Bios::Ibm ? "mode 3" : "mode 2";
 		EXPECT_FALSE(r.has("wait")) << mode << "\n" << faults_of(r);
-		const verify::Figure *clock = r.figure("wait_ms");
+		const verify::Figure *clock = r.figure(verify::Fig::wait_ms);
 		ASSERT_NE(clock, nullptr) << mode;
 		EXPECT_NEAR(clock->value, 4000.0, 1.0) << mode;
 		std::printf("wait, counter 0 in %s: %.3f ms\n", mode, clock->value);
@@ -279,7 +279,7 @@ TEST(Faults, LostOutputEndsWithStatus1AndTheSpeakerOff)
 		EXPECT_EQ(pc.trace()[speaker_off(pc)].value & 0x03, 0) << k.what;
 		/* the run went on as usual: the wait, as the verifier's judge times it */
 		verify::CaseResult r = verify::judge_trace(qemu_case(c), program_trace(pc, o));
-		const verify::Figure *wait = r.figure("wait_ms");
+		const verify::Figure *wait = r.figure(verify::Fig::wait_ms);
 		ASSERT_NE(wait, nullptr) << k.what << "\n" << faults_of(r);
 		EXPECT_NEAR(wait->value, 4000.0, 1.0) << k.what;
 	}

@@ -113,7 +113,7 @@ std::string href(const fs::path &file, const fs::path &dir)
 	return s;
 }
 
-/* Figures: [{key, value, unit}], or an older record's {key: value}. */
+/* Figures: [{key, value, unit}]. */
 std::string figures_table(const json &c)
 {
 	struct F {
@@ -121,21 +121,9 @@ std::string figures_table(const json &c)
 		double value;
 	};
 	std::vector<F> fs_;
-	auto it = c.find("figures");
-	if (it != c.end() && it->is_array()) {
-		for (const json &f : *it)
-			if (f.is_object() && f.contains("value") && f["value"].is_number())
-				fs_.push_back(
-				    {str(f, "key"), str(f, "unit"), f["value"].get<double>()});
-	} else if (it != c.end() && it->is_object()) {
-		for (auto &[k, v] : it->items())
-			if (v.is_number())
-				fs_.push_back({k,
-					       k.find("_hz") != std::string::npos   ? "Hz"
-					       : k.find("_ms") != std::string::npos ? "ms"
-										    : "",
-					       v.get<double>()});
-	}
+	for (const json &f : list(c, "figures"))
+		if (f.is_object() && f.contains("value") && f["value"].is_number())
+			fs_.push_back({str(f, "key"), str(f, "unit"), f["value"].get<double>()});
 	if (fs_.empty())
 		return "<p class=\"muted\">No figures.</p>\n";
 	std::string s = "<table class=\"figures\">\n";
@@ -155,9 +143,6 @@ const json *figure(const json &c, const std::string &key)
 	for (const json &f : list(c, "figures"))
 		if (str(f, "key") == key && f.contains("value") && f["value"].is_number())
 			return &f["value"];
-	auto it = c.find("figures");
-	if (it != c.end() && it->is_object() && it->contains(key) && (*it)[key].is_number())
-		return &(*it)[key];
 	return nullptr;
 }
 

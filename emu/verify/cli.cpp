@@ -15,7 +15,7 @@ std::string footer()
 	o << "\nCases (each on an emulated PC none of us wrote; all run unless --case "
 	     "names some):\n";
 	for (const CaseInfo &c : case_table())
-		o << "  " << c.name << " (" << c.emulator << "): " << c.setting
+		o << "  " << c.name << " (" << emulator_name(c.emulator) << "): " << c.setting
 		  << ".\n      Proves " << c.proves << ".\n";
 	o << "\nExit status:\n"
 	     "  0  every case holds\n"

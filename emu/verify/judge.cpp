@@ -135,8 +135,8 @@ const emu::Tone *the_tone(const emu::Sound &sound, CaseResult &r)
 						" tones, not one"});
 		return nullptr;
 	}
-	r.figures.push_back({"tone_hz", sound.tones[0].hz, "Hz"});
-	r.figures.push_back({"tone_ms", sound.tones[0].ms, "ms"});
+	r.set(Fig::tone_hz, sound.tones[0].hz);
+	r.set(Fig::tone_ms, sound.tones[0].ms);
 	return &sound.tones[0];
 }
 
@@ -177,12 +177,80 @@ bool CaseResult::has(const std::string &code) const
 	return false;
 }
 
-const Figure *CaseResult::figure(const std::string &key) const
+namespace {
+
+const struct {
+	Fig fig;
+	const char *key, *unit;
+} fig_names[] = {
+    {Fig::wait_ms, "wait_ms", "ms"},
+    {Fig::report_ms, "report_ms", "ms"},
+    {Fig::speaker_on_ms, "speaker_on_ms", "ms"},
+    {Fig::counter0_mode, "counter0_mode", ""},
+    {Fig::counter0_reads, "counter0_reads", ""},
+    {Fig::counter0_longest_gap_ms, "counter0_longest_gap_ms", "ms"},
+    {Fig::counter0_period_ms, "counter0_period_ms", "ms"},
+    {Fig::irq0_in_wait, "irq0_in_wait", ""},
+    {Fig::irq0_handler_ms, "irq0_handler_ms", "ms"},
+    {Fig::poll_ms, "poll_ms", "ms"},
+    {Fig::wait_late_bound_ms, "wait_late_bound_ms", "ms"},
+    {Fig::tone_hz, "tone_hz", "Hz"},
+    {Fig::tone_ms, "tone_ms", "ms"},
+    {Fig::baseline_s, "baseline_s", "s"},
+    {Fig::baseline_spread_s, "baseline_spread_s", "s"},
+    {Fig::run_length_s, "run_length_s", "s"},
+    {Fig::reruns_after_host_stall, "reruns_after_host_stall", ""},
+};
+
+} // namespace
+
+const char *fig_key(Fig f)
 {
-	for (const Figure &f : figures)
-		if (f.key == key)
-			return &f;
+	for (const auto &n : fig_names)
+		if (n.fig == f)
+			return n.key;
+	return "";
+}
+
+const char *fig_unit(Fig f)
+{
+	for (const auto &n : fig_names)
+		if (n.fig == f)
+			return n.unit;
+	return "";
+}
+
+const char *emulator_name(Emulator e)
+{
+	switch (e) {
+	case Emulator::qemu:
+		return "QEMU";
+	case Emulator::dosbox:
+		return "DOSBox";
+	case Emulator::bochs:
+		return "Bochs";
+	case Emulator::none:
+		break;
+	}
+	return "";
+}
+
+const Figure *CaseResult::figure(Fig f) const
+{
+	for (const Figure &x : figures)
+		if (x.fig == f)
+			return &x;
 	return nullptr;
+}
+
+void CaseResult::set(Fig f, double value)
+{
+	for (Figure &x : figures)
+		if (x.fig == f) {
+			x.value = value;
+			return;
+		}
+	figures.push_back({f, value});
 }
 
 std::string hex(unsigned v, int digits)
@@ -223,7 +291,7 @@ CaseResult judge_qemu(const emu::QemuCase &c, emu::QemuRun run, const emu::Sound
 	CaseResult r =
 	    judge_program(c, tr, run.error.empty() ? "the program never ended" : run.error);
 
-	r.emulator = "QEMU";
+	r.emulator = Emulator::qemu;
 	r.seconds = run.seconds;
 	r.wav = run.wav.string();
 	r.ran = run.ran || tr.end != emu::End::none;
@@ -241,7 +309,7 @@ CaseResult judge_qemu(const emu::QemuCase &c, emu::QemuRun run, const emu::Sound
 	if (!same_output)
 		r.faults.push_back(
 		    {"run", "the debug console and the trace disagree on standard output"});
-	if (const Figure *on = r.figure("speaker_on_ms"))
+	if (const Figure *on = r.figure(Fig::speaker_on_ms))
 		judge_sound(sound, on->value, r);
 	return r;
 }
@@ -289,7 +357,7 @@ CaseResult judge_dosbox(const emu::DosboxRun &run)
 {
 	CaseResult r;
 
-	r.emulator = "DOSBox";
+	r.emulator = Emulator::dosbox;
 	r.marks.start_us = -1; /* no trace of its own */
 	r.ran = run.ran;
 	r.seconds = run.seconds;

@@ -22,11 +22,41 @@ struct Fault {
 	int64_t us = -1;  /* the access it is about, on the trace's clock; -1: none */
 };
 
-struct Figure {
-	std::string key;
-	double value;
-	std::string unit;
+/* The figures a run gives; fig_key and fig_unit name each for the record. */
+enum class Fig {
+	wait_ms,		 /* the wait, by the guest's clock */
+	report_ms,		 /* from the tone on to the report's end */
+	speaker_on_ms,		 /* from the tone on to the switch-off */
+	counter0_mode,		 /* as the program read it */
+	counter0_reads,		 /* the wait's polls */
+	counter0_longest_gap_ms, /* between two of them */
+	counter0_period_ms,	 /* the case's reload */
+	irq0_in_wait,		 /* IRQ 0's interrupts during the wait */
+	irq0_handler_ms,	 /* what each one cost the poll it fell in */
+	poll_ms,		 /* the wait's usual poll interval */
+	wait_late_bound_ms,	 /* how late the wait may be */
+	tone_hz,		 /* the recording's tone */
+	tone_ms,
+	baseline_s, /* DOSBox: a program that exits at once */
+	baseline_spread_s,
+	run_length_s,
+	reruns_after_host_stall,
 };
+const char *fig_key(Fig f);
+const char *fig_unit(Fig f);
+
+struct Figure {
+	Fig fig;
+	double value;
+};
+
+/* What a case's run makes of the program: it holds, it fails, or the run
+ * could not judge it (the emulator failed, or the host stalled it). */
+enum class Verdict { holds, fails, could_not_judge };
+
+/* The emulated PCs. */
+enum class Emulator { none, qemu, dosbox, bochs };
+const char *emulator_name(Emulator e); /* "QEMU", "DOSBox", "Bochs" */
 
 /* One thing the program did, on the guest's clock. */
 struct Event {
@@ -56,13 +86,13 @@ struct Marks {
 /* One run of a case; a case whose timing the host spoiled runs again. */
 struct Attempt {
 	double seconds = 0;
-	std::string outcome; /* "holds", "fails" or "could_not_judge" */
+	Verdict verdict = Verdict::could_not_judge;
 	std::string reason;  /* why it was run again; empty for the last */
 };
 
 struct CaseResult {
 	std::string name;
-	std::string emulator;
+	Emulator emulator = Emulator::none;
 	std::string setting; /* what the case sets up, in words */
 	bool ran = false;
 	double seconds = 0;
@@ -85,7 +115,8 @@ struct CaseResult {
 		return ran && faults.empty();
 	}
 	bool has(const std::string &code) const;
-	const Figure *figure(const std::string &key) const; /* nullptr if none */
+	const Figure *figure(Fig f) const; /* nullptr if none */
+	void set(Fig f, double value);
 };
 
 /* The start of counter N's line: its caption in code page 866, N and ": ". */

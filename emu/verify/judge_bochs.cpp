@@ -43,7 +43,7 @@ bool bios_clock_status(unsigned status)
 CaseResult judge_bochs(const emu::BochsRun &run, const emu::Sound &sound)
 {
 	CaseResult r;
-	r.emulator = "Bochs";
+	r.emulator = Emulator::bochs;
 	r.seconds = run.seconds;
 	r.exit_status = run.exit_status;
 	r.output = run.console;

@@ -43,9 +43,9 @@ struct Run {
 	{
 		r.faults.push_back({code, text, at ? at->us : -1});
 	}
-	void figure(const char *key, double v, const char *unit)
+	void figure(Fig f, double v)
 	{
-		r.figures.push_back({key, v, unit});
+		r.set(f, v);
 	}
 	/* The next access if it is to `port` in this direction; else a sequence fault. */
 	const emu::PortAccess *expect(uint16_t port, bool write, const std::string &what);

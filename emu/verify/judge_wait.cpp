@@ -58,13 +58,13 @@ double handler_allowance(Run &run)
 		last_clocks = t;
 		last_edges = at.edges;
 	}
-	run.figure("counter0_reads", (double)reads, "");
-	run.figure("counter0_longest_gap_ms", (double)gap_us / 1000, "ms");
-	run.figure("counter0_period_ms", clock.period() * 1000.0 / PIT_HZ, "ms");
+	run.figure(Fig::counter0_reads, (double)reads);
+	run.figure(Fig::counter0_longest_gap_ms, (double)gap_us / 1000);
+	run.figure(Fig::counter0_period_ms, clock.period() * 1000.0 / PIT_HZ);
 	if (!edges)
 		return 0;
 	const int64_t interrupts = run.off->edges.rises - run.p[run.read_at[2]].edges.rises;
-	run.figure("irq0_in_wait", (double)interrupts, "");
+	run.figure(Fig::irq0_in_wait, (double)interrupts);
 	if (with_irq.empty() || plain.empty() || !run.c.counter0_count)
 		return 0;
 	/* a clock or less is the counts' own resolution: no handler seen */
@@ -72,8 +72,8 @@ double handler_allowance(Run &run)
 	if (handler <= 1)
 		handler = 0;
 	const double handler_ms = handler * 1000 / PIT_HZ;
-	run.figure("irq0_handler_ms", handler_ms, "ms");
-	run.figure("poll_ms", median(plain) * 1000 / PIT_HZ, "ms");
+	run.figure(Fig::irq0_handler_ms, handler_ms);
+	run.figure(Fig::poll_ms, median(plain) * 1000 / PIT_HZ);
 	return (double)interrupts * handler_ms;
 }
 
@@ -113,13 +113,13 @@ bool judge_wait(Run &run)
 		}
 
 	const double wait = (run.off->us - run.report_end) / 1000.0;
-	run.figure("report_ms", (run.report_end - run.on->us) / 1000.0, "ms");
-	run.figure("wait_ms", wait, "ms");
-	run.figure("speaker_on_ms", (run.off->us - run.on->us) / 1000.0, "ms");
-	run.figure("counter0_mode", pit_mode((unsigned)run.r.status[0]), "");
+	run.figure(Fig::report_ms, (run.report_end - run.on->us) / 1000.0);
+	run.figure(Fig::wait_ms, wait);
+	run.figure(Fig::speaker_on_ms, (run.off->us - run.on->us) / 1000.0);
+	run.figure(Fig::counter0_mode, pit_mode((unsigned)run.r.status[0]));
 	const double allowance = handler_allowance(run);
 	if (allowance > 0)
-		run.figure("wait_late_bound_ms", late_ms + allowance, "ms");
+		run.figure(Fig::wait_late_bound_ms, late_ms + allowance);
 	if (wait < wait_ms - early_ms)
 		run.fault("wait", "from the end of the report to the switch-off " + fixed(wait, 3) +
 				      " ms passed by the guest's clock: early, not 4000 ms");

@@ -68,13 +68,14 @@ json case_json(const CaseResult &c)
 	     events = json::array();
 
 	for (const Figure &f : c.figures)
-		figures.push_back({{"key", f.key}, {"value", number(f.value)}, {"unit", f.unit}});
+		figures.push_back(
+		    {{"key", fig_key(f.fig)}, {"value", number(f.value)}, {"unit", fig_unit(f.fig)}});
 	for (const Fault &f : c.faults)
 		faults.push_back(f.us >= 0 ? json{{"code", f.code}, {"text", f.text}, {"us", f.us}}
 					   : json{{"code", f.code}, {"text", f.text}});
 	for (const Attempt &a : c.attempts)
 		attempts.push_back(
-		    {{"seconds", a.seconds}, {"outcome", a.outcome}, {"reason", a.reason}});
+		    {{"seconds", a.seconds}, {"outcome", verdict_name(a.verdict)}, {"reason", a.reason}});
 	for (const Event &e : c.events)
 		events.push_back(event_json(e));
 	std::vector<std::string> lines;
@@ -82,11 +83,11 @@ json case_json(const CaseResult &c)
 		lines.push_back(emu::utf8_clip(c.lines[i], most_line_chars));
 	const Marks &m = c.marks;
 	const Polls &p = c.polls;
-	bool traced = c.emulator == "QEMU";
+	bool traced = c.emulator == Emulator::qemu;
 
 	return {
 	    {"name", c.name},
-	    {"emulator", c.emulator},
+	    {"emulator", emulator_name(c.emulator)},
 	    {"setting", c.setting},
 	    {"pc", info ? info->pc : ""},
 	    {"dos", info ? info->dos : ""},

@@ -16,31 +16,31 @@ const char *head(Verdict v)
 void figures(std::ostringstream &o, const CaseResult &c)
 {
 	const Figure *f;
-	if ((f = c.figure("wait_ms"))) {
+	if ((f = c.figure(Fig::wait_ms))) {
 		o << "    wait " << fixed(f->value, 3) << " ms by the guest's clock";
-		if (const Figure *reads = c.figure("counter0_reads"))
+		if (const Figure *reads = c.figure(Fig::counter0_reads))
 			o << " (" << reads->value << " reads of counter 0)";
-		if (const Figure *report = c.figure("report_ms"))
+		if (const Figure *report = c.figure(Fig::report_ms))
 			o << "; report " << fixed(report->value, 3) << " ms";
 		o << "\n";
 	}
-	if ((f = c.figure("irq0_handler_ms")))
+	if ((f = c.figure(Fig::irq0_handler_ms)))
 		o << "    IRQ 0's handler " << fixed(f->value * 1000, 1) << " us at each of "
-		  << c.figure("irq0_in_wait")->value << " interrupts: the wait may be late by "
-		  << fixed(c.figure("wait_late_bound_ms")->value, 3) << " ms\n";
-	if ((f = c.figure("tone_hz"))) {
+		  << c.figure(Fig::irq0_in_wait)->value << " interrupts: the wait may be late by "
+		  << fixed(c.figure(Fig::wait_late_bound_ms)->value, 3) << " ms\n";
+	if ((f = c.figure(Fig::tone_hz))) {
 		o << "    tone " << fixed(f->value, 2) << " Hz";
-		if ((f = c.figure("tone_ms")))
+		if ((f = c.figure(Fig::tone_ms)))
 			o << " for " << fixed(f->value, 1) << " ms";
 		/* only a trace (QEMU) tells how long the speaker was on */
-		if ((f = c.figure("speaker_on_ms")))
+		if ((f = c.figure(Fig::speaker_on_ms)))
 			o << " (speaker on " << fixed(f->value, 1) << " ms by the guest's clock)";
 		o << ", WAV " << c.wav << "\n";
 	}
-	if ((f = c.figure("run_length_s")))
+	if ((f = c.figure(Fig::run_length_s)))
 		o << "    run " << fixed(f->value, 2)
 		  << " s longer than that of a program that exits at once ("
-		  << fixed(c.figure("baseline_s")->value, 2) << " s)\n";
+		  << fixed(c.figure(Fig::baseline_s)->value, 2) << " s)\n";
 }
 
 } // namespace
@@ -54,7 +54,7 @@ std::string report_text(const Record &record)
 	for (const CaseResult &c : record.cases) {
 		Verdict v = case_verdict(c);
 		o << "\n"
-		  << head(v) << c.name << " (" << c.emulator << "; " << c.setting << "), "
+		  << head(v) << c.name << " (" << emulator_name(c.emulator) << "; " << c.setting << "), "
 		  << fixed(c.seconds, 1) << " s\n";
 		/* a program that writes without end: its first lines */
 		const size_t most_lines = 12;

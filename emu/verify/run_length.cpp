@@ -10,11 +10,11 @@ void judge_run_length(CaseResult &r, double before_s, double program_s, double a
 
 	if (after_s >= 0) {
 		base = (before_s + after_s) / 2;
-		r.figures.push_back({"baseline_spread_s", std::fabs(before_s - after_s), "s"});
+		r.set(Fig::baseline_spread_s, std::fabs(before_s - after_s));
 	}
 	double length = program_s - base;
-	r.figures.push_back({"baseline_s", base, "s"});
-	r.figures.push_back({"run_length_s", length, "s"});
+	r.set(Fig::baseline_s, base);
+	r.set(Fig::run_length_s, length);
 	if (length < run_length_min_s || length > run_length_max_s)
 		r.faults.push_back(
 		    {"run_length", "the run lasted " + fixed(length, 2) +

@@ -27,14 +27,14 @@ const char *verdict_name(Verdict v)
  */
 bool host_stalled(const CaseResult &r)
 {
-	if (r.emulator == "DOSBox") {
-		const Figure *spread = r.figure("baseline_spread_s");
-		const Figure *length = r.figure("run_length_s");
+	if (r.emulator == Emulator::dosbox) {
+		const Figure *spread = r.figure(Fig::baseline_spread_s);
+		const Figure *length = r.figure(Fig::run_length_s);
 		if (length && length->value < run_length_min_s)
 			return false;
 		return !spread || spread->value > 0.3;
 	}
-	return r.emulator == "Bochs";
+	return r.emulator == Emulator::bochs;
 }
 
 bool only_timing_faults(const CaseResult &r)
@@ -63,7 +63,8 @@ std::string rerun_reason(const CaseResult &r, Verdict v, bool emulator_failed)
 	std::string codes;
 	for (const Fault &f : r.faults)
 		codes += (codes.empty() ? "" : ", ") + f.code;
-	return "the host stalled " + r.emulator + " (timing faults: " + codes + ")";
+	return std::string("the host stalled ") + emulator_name(r.emulator) + " (timing faults: " +
+	       codes + ")";
 }
 
 Verdict overall(const std::vector<Verdict> &cases)

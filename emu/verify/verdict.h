@@ -13,8 +13,6 @@
 
 namespace verify {
 
-enum class Verdict { holds, fails, could_not_judge };
-
 /* "holds", "fails", "could_not_judge": the record's words. */
 const char *verdict_name(Verdict v);
 

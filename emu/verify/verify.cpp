@@ -52,25 +52,25 @@ emu::QemuCase qemu(bool console, bool mode3, Writes writes = Writes::normal, uin
 }
 
 const Case cases[] = {
-    {{"console", "QEMU",
+    {{"console", Emulator::qemu,
       "standard output a console, counter 0 as QEMU's BIOS left it (mode 2)" SPEED_FAST,
       "the whole run: port sequence, count, port B, the three lines as they are written, "
       "the 4000 ms wait, the 850.45 Hz tone, exit status 0",
       QEMU_PC SPEED_FAST, stand_in, "console", bios_mode2},
      qemu(true, false)},
-    {{"file", "QEMU", "standard output a file" SPEED_FAST,
+    {{"file", Emulator::qemu, "standard output a file" SPEED_FAST,
       "the same with standard output not a console: the lines reach DOS whole, in CR LF",
       QEMU_PC SPEED_FAST, stand_in, "file", bios_mode2},
      qemu(false, false)},
-    {{"counter0-mode3", "QEMU", "counter 0 in mode 3, count 0, as an IBM BIOS sets it" SPEED_FAST,
+    {{"counter0-mode3", Emulator::qemu, "counter 0 in mode 3, count 0, as an IBM BIOS sets it" SPEED_FAST,
       "the wait reads counter 0 right in mode 3, where it counts down by two",
       QEMU_PC SPEED_FAST, stand_in, "console", bios_mode3},
      qemu(true, true)},
-    {{"short-writes", "QEMU", "every write to standard output comes up one byte short" SPEED_FAST,
+    {{"short-writes", Emulator::qemu, "every write to standard output comes up one byte short" SPEED_FAST,
       "a short write is noticed: the run completes and the exit status is 1",
       QEMU_PC SPEED_FAST, stand_in, "console", bios_mode2},
      qemu(true, false, Writes::short_by_one)},
-    {{"counter0-fast-mode2", "QEMU",
+    {{"counter0-fast-mode2", Emulator::qemu,
       "counter 0 left at count 1193 (1 kHz) in mode 2, the BIOS's handler on every "
       "interrupt" SPEED_FAST,
       "the wait lasts 4000 ms whatever counter 0 reloads: never early, and late by at most "
@@ -78,46 +78,46 @@ const Case cases[] = {
       QEMU_PC SPEED_FAST, stand_in, "console",
       "count 1193 (1 kHz), mode 2, left by another program"},
      qemu(true, false, Writes::normal, 1193)},
-    {{"counter0-fast-mode3", "QEMU",
+    {{"counter0-fast-mode3", Emulator::qemu,
       "counter 0 left at count 1704 (700 Hz) in mode 3, the BIOS's handler on every "
       "interrupt" SPEED_FAST,
       "the same in mode 3", QEMU_PC SPEED_FAST, stand_in, "console",
       "count 1704 (700 Hz), mode 3, left by another program"},
      qemu(true, true, Writes::normal, 1704)},
-    {{"portb-on", "QEMU", "port B's bits 0 and 1 already set when the program starts" SPEED_FAST,
+    {{"portb-on", Emulator::qemu, "port B's bits 0 and 1 already set when the program starts" SPEED_FAST,
       "the switch-off clears both the gate and the speaker bit", QEMU_PC SPEED_FAST, stand_in,
       "console", bios_mode2},
      qemu(true, false, Writes::normal, 0, true)},
-    {{"dos-clobbers", "QEMU",
+    {{"dos-clobbers", Emulator::qemu,
       "every INT 21h returns with the upper halves of the 32-bit registers changed" SPEED_FAST,
       "the program keeps nothing in a register's upper half across a DOS call",
       QEMU_PC SPEED_FAST, stand_in, "console", bios_mode2},
      qemu(true, false, Writes::normal, 0, false, true)},
-    {{"386-console", "QEMU",
+    {{"386-console", Emulator::qemu,
       "standard output a console, counter 0 as QEMU's BIOS left it (mode 2)" SPEED_386,
       "the whole run on a slow PC, where polls are far apart and IRQ 0's handler hides the "
       "top counts: the 4000 ms wait within 1 ms, never early",
       QEMU_PC SPEED_386, stand_in, "console", bios_mode2},
      qemu(true, false, Writes::normal, 0, false, false, shift_386)},
-    {{"386-file", "QEMU", "standard output a file, counter 0 as QEMU's BIOS left it (mode 2)" SPEED_386,
+    {{"386-file", Emulator::qemu, "standard output a file, counter 0 as QEMU's BIOS left it (mode 2)" SPEED_386,
       "the same into a file", QEMU_PC SPEED_386, stand_in, "file", bios_mode2},
      qemu(false, false, Writes::normal, 0, false, false, shift_386)},
-    {{"386-mode3-console", "QEMU",
+    {{"386-mode3-console", Emulator::qemu,
       "standard output a console, counter 0 in mode 3 as an IBM BIOS sets it" SPEED_386,
       "the wait in mode 3 on a slow PC", QEMU_PC SPEED_386, stand_in, "console", bios_mode3},
      qemu(true, true, Writes::normal, 0, false, false, shift_386)},
-    {{"386-mode3-file", "QEMU",
+    {{"386-mode3-file", Emulator::qemu,
       "standard output a file, counter 0 in mode 3 as an IBM BIOS sets it" SPEED_386,
       "the same into a file", QEMU_PC SPEED_386, stand_in, "file", bios_mode3},
      qemu(false, true, Writes::normal, 0, false, false, shift_386)},
-    {{"dosbox", "DOSBox",
+    {{"dosbox", Emulator::dosbox,
       "standard output redirected to a file; run length against a program that exits at once",
       "another PC and DOS: three well-formed lines, counter 2 in mode 3, exit status 0, and "
       "a run 3.9 to 4.5 s longer than that of a program that exits at once",
       "DOSBox's PC (the host's time)", "DOSBox's own DOS", "file",
       "as DOSBox's BIOS left it (mode 3)"},
      {}},
-    {{"bochs", "Bochs",
+    {{"bochs", Emulator::bochs,
       "Bochs's own PC and BIOS, the stand-in from a floppy, standard output a console",
       "a third PC none of us wrote: three well-formed lines, counter 2 in mode 3, exit status 0, "
       "the tone as Bochs's speaker plays it",
@@ -258,7 +258,7 @@ CaseResult run_case(const Case &c, const fs::path &com, const fs::path &dir, con
 	CaseResult r;
 	std::vector<Attempt> attempts;
 	std::error_code ec;
-	std::string emulator = c.info.emulator;
+	const Emulator emulator = c.info.emulator;
 
 	fs::create_directories(dir, ec);
 	for (;;) {
@@ -271,9 +271,9 @@ CaseResult run_case(const Case &c, const fs::path &com, const fs::path &dir, con
 			t = std::chrono::steady_clock::now();
 			if (attempts.empty() && options.progress)
 				options.progress->started(c.info.name);
-			if (emulator == "DOSBox")
+			if (emulator == Emulator::dosbox)
 				r = dosbox_attempt(com, dir, options, emulator_failed);
-			else if (emulator == "Bochs")
+			else if (emulator == Emulator::bochs)
 				r = bochs_attempt(com, dir, options, emulator_failed);
 			else
 				r = qemu_attempt(c, com, dir, options, emulator_failed);
@@ -281,7 +281,7 @@ CaseResult run_case(const Case &c, const fs::path &com, const fs::path &dir, con
 		Verdict v = attempt_verdict(r, emulator_failed);
 		std::string reason =
 		    (int)attempts.size() < most_reruns ? rerun_reason(r, v, emulator_failed) : "";
-		attempts.push_back({since(t), verdict_name(v), reason});
+		attempts.push_back({since(t), v, reason});
 		if (reason.empty())
 			break;
 		if (options.progress)
@@ -295,7 +295,7 @@ CaseResult run_case(const Case &c, const fs::path &com, const fs::path &dir, con
 	for (const Attempt &a : attempts)
 		r.seconds += a.seconds;
 	if (attempts.size() > 1)
-		r.figures.push_back({"reruns_after_host_stall", (double)attempts.size() - 1, ""});
+		r.set(Fig::reruns_after_host_stall, (double)attempts.size() - 1);
 	return r;
 }
 
@@ -333,10 +333,7 @@ Verdict case_verdict(const CaseResult &c)
 {
 	if (c.attempts.empty())
 		return c.ok() ? Verdict::holds : Verdict::could_not_judge;
-	const std::string &o = c.attempts.back().outcome;
-	return o == "holds"   ? Verdict::holds
-	       : o == "fails" ? Verdict::fails
-			      : Verdict::could_not_judge;
+	return c.attempts.back().verdict;
 }
 
 Verdict Record::verdict() const
@@ -393,8 +390,7 @@ Record verify_program(const fs::path &com_given, const Options &options)
 				r.faults.push_back(
 				    {"run",
 				     std::string("the verifier failed on this case: ") + e.what()});
-				r.attempts.push_back(
-				    {0, verdict_name(Verdict::could_not_judge), ""});
+				r.attempts.push_back({0, Verdict::could_not_judge, ""});
 			}
 			if (options.progress)
 				options.progress->ended(r.name, verdict_name(case_verdict(r)),

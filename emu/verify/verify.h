@@ -20,7 +20,7 @@ namespace verify {
 /* A case as people read it: what it sets up and what it proves. */
 struct CaseInfo {
 	const char *name;
-	const char *emulator; /* "QEMU", "DOSBox" or "Bochs" */
+	Emulator emulator;
 	const char *setting;
 	const char *proves;
 	const char *pc;

@@ -132,7 +132,7 @@ TEST(BochsJudge, EachFaultIsFoundForWhatItIs)
 		Made m = good_run();
 		c.change(m);
 		verify::CaseResult r = verify::judge_bochs(m.run, m.sound);
-		EXPECT_EQ(r.emulator, "Bochs");
+		EXPECT_EQ(r.emulator, verify::Emulator::bochs);
 		if (!*c.fault) {
 			EXPECT_TRUE(r.ok());
 			for (const verify::Fault &f : r.faults)

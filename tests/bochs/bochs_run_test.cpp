@@ -35,7 +35,7 @@ TEST_F(BochsRuns, PitdemoHoldsOnBochs)
 	for (const verify::Fault &f : r.faults)
 		ADD_FAILURE() << f.code << ": " << f.text;
 	EXPECT_TRUE(r.ok());
-	const verify::Figure *hz = r.figure("tone_hz"), *ms = r.figure("tone_ms");
+	const verify::Figure *hz = r.figure(verify::Fig::tone_hz), *ms = r.figure(verify::Fig::tone_ms);
 	ASSERT_TRUE(hz && ms);
 	std::printf("Bochs: %.1f s, tone %.2f Hz for %.1f ms, status 0x%02X 0x%02X 0x%02X\n",
 		    r.seconds, hz->value, ms->value, r.status[0], r.status[1], r.status[2]);

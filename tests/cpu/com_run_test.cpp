@@ -80,7 +80,7 @@ TEST_P(Pitdemo, AcceptedWithItsTrafficAndAFourSecondWait)
 	EXPECT_EQ(io, want);
 	EXPECT_GT(polls, 1000);
 
-	const verify::Figure *wait = r.figure("wait_ms");
+	const verify::Figure *wait = r.figure(verify::Fig::wait_ms);
 	ASSERT_NE(wait, nullptr) << faults_of(r);
 	EXPECT_NEAR(wait->value, 4000.0, 1.0);
 	const uint64_t polling =

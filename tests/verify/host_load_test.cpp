@@ -37,7 +37,7 @@ std::vector<std::string> qemu_cases()
 {
 	std::vector<std::string> names;
 	for (const verify::CaseInfo &c : verify::case_table())
-		if (std::string(c.emulator) == "QEMU")
+		if (c.emulator == verify::Emulator::qemu)
 			names.push_back(c.name);
 	return names;
 }

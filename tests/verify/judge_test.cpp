@@ -503,11 +503,11 @@ TEST(JudgeTrace, EveryRowJudgedAsOnQemu)
 					  qemu.faults.end());
 		EXPECT_EQ(codes(bare, false), codes(qemu, false)) << row.what << "\n" << codes(bare);
 		EXPECT_TRUE(bare.ran) << row.what;
-		EXPECT_EQ(bare.figure("tone_hz"), nullptr) << row.what;
+		EXPECT_EQ(bare.figure(verify::Fig::tone_hz), nullptr) << row.what;
 		EXPECT_EQ(bare.lines, qemu.lines) << row.what;
 		/* the clock rebuilt from counter 0 agrees with the trace's within the few µs
 		 * from the switch-off to the next reading of counter 0 */
-		const verify::Figure *a = bare.figure("wait_ms"), *b = qemu.figure("wait_ms");
+		const verify::Figure *a = bare.figure(verify::Fig::wait_ms), *b = qemu.figure(verify::Fig::wait_ms);
 		if (a && b) {
 			EXPECT_NEAR(a->value, b->value, 0.005) << row.what;
 		}

@@ -66,7 +66,7 @@ TEST_P(PatchedBuild, IsJudgedByWhatItDoes)
 	EXPECT_EQ(verify::exit_code(r.verdict()), 1) << report;
 	bool seen = false;
 	for (const verify::CaseResult &c : r.cases) {
-		if (c.emulator == "QEMU") {
+		if (c.emulator == verify::Emulator::qemu) {
 			EXPECT_FALSE(c.has("run")) << "QEMU itself failed\n" << report;
 		}
 		if (c.name == b.in_case)

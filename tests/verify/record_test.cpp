@@ -21,16 +21,16 @@ verify::Record made_up_record()
 
 	verify::CaseResult q;
 	q.name = "console";
-	q.emulator = "QEMU";
+	q.emulator = verify::Emulator::qemu;
 	q.setting = "as the BIOS left it";
 	q.ran = true;
 	q.exit_status = 0;
 	q.output = std::string("\x91\xAB\r\n", 4);
 	q.status = {52, 0, 54};
-	q.figures = {{"counter0_mode", 2, ""}, {"wait_ms", 4000.008, "ms"}};
+	q.figures = {{verify::Fig::counter0_mode, 2}, {verify::Fig::wait_ms, 4000.008}};
 	q.wav = "/abs/P.verify/RUN/console/speaker.wav";
 	q.dir = "/abs/P.verify/RUN/console";
-	q.attempts = {{4.3, "could_not_judge", "the host stalled QEMU"}, {4.2, "holds", ""}};
+	q.attempts = {{4.3, verify::Verdict::could_not_judge, "the host stalled QEMU"}, {4.2, verify::Verdict::holds, ""}};
 	q.seconds = 8.5;
 	q.marks.tone_on_us = 1520;
 	verify::Event port;
@@ -53,10 +53,10 @@ verify::Record made_up_record()
 
 	verify::CaseResult d;
 	d.name = "dosbox";
-	d.emulator = "DOSBox";
+	d.emulator = verify::Emulator::dosbox;
 	d.ran = true;
 	d.faults = {{"run_length", "too long"}};
-	d.attempts = {{6.1, "fails", ""}};
+	d.attempts = {{6.1, verify::Verdict::fails, ""}};
 	record.cases = {q, d};
 	return record;
 }

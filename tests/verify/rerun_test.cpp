@@ -14,10 +14,10 @@ TEST(HostStalled, QemuNeverWhateverItsFigures)
 	for (const std::vector<verify::Figure> &figures :
 	     std::vector<std::vector<verify::Figure>>{
 		 {},
-		 {{"wait_ms", 4030, "ms"}, {"counter0_longest_gap_ms", 40, "ms"}},
-		 {{"wait_ms", 73, "ms"}}}) {
+		 {{verify::Fig::wait_ms, 4030}, {verify::Fig::counter0_longest_gap_ms, 40}},
+		 {{verify::Fig::wait_ms, 73}}}) {
 		verify::CaseResult r;
-		r.emulator = "QEMU";
+		r.emulator = verify::Emulator::qemu;
 		r.figures = figures;
 		r.faults.push_back({"wait", ""});
 		EXPECT_FALSE(verify::host_stalled(r)) << figures.size() << " figures";
@@ -31,17 +31,17 @@ TEST(HostStalled, InDosboxTheProgramsThatExitAtOnceMustAgree)
 		std::vector<verify::Figure> figures;
 		bool stalled;
 	} rows[] = {
-	    {"they agree", {{"baseline_spread_s", 0.02, "s"}, {"run_length_s", 4.6, "s"}}, false},
-	    {"they disagree", {{"baseline_spread_s", 0.8, "s"}, {"run_length_s", 4.6, "s"}}, true},
-	    {"the second did not run", {{"run_length_s", 4.6, "s"}}, true},
+	    {"they agree", {{verify::Fig::baseline_spread_s, 0.02}, {verify::Fig::run_length_s, 4.6}}, false},
+	    {"they disagree", {{verify::Fig::baseline_spread_s, 0.8}, {verify::Fig::run_length_s, 4.6}}, true},
+	    {"the second did not run", {{verify::Fig::run_length_s, 4.6}}, true},
 	    /* a stall makes a run longer, never shorter than its wait */
 	    {"they disagree, the run too short",
-	     {{"baseline_spread_s", 0.8, "s"}, {"run_length_s", 3.2, "s"}},
+	     {{verify::Fig::baseline_spread_s, 0.8}, {verify::Fig::run_length_s, 3.2}},
 	     false},
 	};
 	for (const auto &row : rows) {
 		verify::CaseResult r;
-		r.emulator = "DOSBox";
+		r.emulator = verify::Emulator::dosbox;
 		r.figures = row.figures;
 		EXPECT_EQ(verify::host_stalled(r), row.stalled) << row.what;
 	}

@@ -37,10 +37,10 @@ TEST_P(RunLength, AgainstAProgramThatExitsAtOnce)
 	verify::CaseResult r;
 	verify::judge_run_length(r, l.before, l.program, l.after);
 
-	ASSERT_NE(r.figure("run_length_s"), nullptr);
-	EXPECT_NEAR(r.figure("run_length_s")->value, l.length, 1e-9);
+	ASSERT_NE(r.figure(verify::Fig::run_length_s), nullptr);
+	EXPECT_NEAR(r.figure(verify::Fig::run_length_s)->value, l.length, 1e-9);
 	EXPECT_EQ(r.has("run_length"), l.fault);
-	const verify::Figure *spread = r.figure("baseline_spread_s");
+	const verify::Figure *spread = r.figure(verify::Fig::baseline_spread_s);
 	if (l.spread < 0) {
 		EXPECT_EQ(spread, nullptr);
 	} else {

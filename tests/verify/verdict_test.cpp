@@ -13,7 +13,7 @@ namespace {
 
 using verify::Verdict;
 
-verify::CaseResult run_on(const char *emulator, const std::vector<const char *> &faults,
+verify::CaseResult run_on(verify::Emulator emulator, const std::vector<const char *> &faults,
 			  std::vector<verify::Figure> figures = {})
 {
 	verify::CaseResult r;
@@ -26,10 +26,10 @@ verify::CaseResult run_on(const char *emulator, const std::vector<const char *> 
 }
 
 /* DOSBox's run against a program that exits at once, before and after */
-const std::vector<verify::Figure> steady = {{"baseline_spread_s", 0.02, "s"},
-					    {"run_length_s", 4.7, "s"}};
-const std::vector<verify::Figure> stalled = {{"baseline_spread_s", 0.9, "s"},
-					     {"run_length_s", 4.7, "s"}};
+const std::vector<verify::Figure> steady = {{verify::Fig::baseline_spread_s, 0.02},
+					    {verify::Fig::run_length_s, 4.7}};
+const std::vector<verify::Figure> stalled = {{verify::Fig::baseline_spread_s, 0.9},
+					     {verify::Fig::run_length_s, 4.7}};
 
 struct Attempt {
 	const char *what;
@@ -45,28 +45,28 @@ void PrintTo(const Attempt &a, std::ostream *o)
 }
 
 const Attempt attempts[] = {
-    {"no fault holds", run_on("QEMU", {}), false, Verdict::holds, false},
-    {"a wrong count fails", run_on("QEMU", {"count"}), false, Verdict::fails, false},
+    {"no fault holds", run_on(verify::Emulator::qemu, {}), false, Verdict::holds, false},
+    {"a wrong count fails", run_on(verify::Emulator::qemu, {"count"}), false, Verdict::fails, false},
     /* QEMU keeps its own clock: no host excuses its timing */
-    {"a late wait on QEMU fails", run_on("QEMU", {"wait", "tone_length"}), false,
+    {"a late wait on QEMU fails", run_on(verify::Emulator::qemu, {"wait", "tone_length"}), false,
      Verdict::fails, false},
-    {"a run too long on a steady host fails", run_on("DOSBox", {"run_length"}, steady), false,
+    {"a run too long on a steady host fails", run_on(verify::Emulator::dosbox, {"run_length"}, steady), false,
      Verdict::fails, false},
-    {"a run too long on a stalled host is not judged", run_on("DOSBox", {"run_length"}, stalled),
+    {"a run too long on a stalled host is not judged", run_on(verify::Emulator::dosbox, {"run_length"}, stalled),
      false, Verdict::could_not_judge, true},
     {"a run too short fails however the host stalled",
-     run_on("DOSBox", {"run_length"}, {{"baseline_spread_s", 0.9, "s"}, {"run_length_s", 2.1, "s"}}),
+     run_on(verify::Emulator::dosbox, {"run_length"}, {{verify::Fig::baseline_spread_s, 0.9}, {verify::Fig::run_length_s, 2.1}}),
      false, Verdict::fails, false},
-    {"a wrong line with a stall still fails", run_on("DOSBox", {"run_length", "output"}, stalled),
+    {"a wrong line with a stall still fails", run_on(verify::Emulator::dosbox, {"run_length", "output"}, stalled),
      false, Verdict::fails, false},
     {"an emulator that did not start is not judged",
      [] {
-	     verify::CaseResult r = run_on("QEMU", {"run"});
+	     verify::CaseResult r = run_on(verify::Emulator::qemu, {"run"});
 	     r.ran = false;
 	     return r;
      }(),
      true, Verdict::could_not_judge, false},
-    {"a program that never ends fails", run_on("QEMU", {"run"}), false, Verdict::fails, false},
+    {"a program that never ends fails", run_on(verify::Emulator::qemu, {"run"}), false, Verdict::fails, false},
 };
 
 class AttemptVerdict : public testing::TestWithParam<Attempt>
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, AttemptVerdict, testing::ValuesIn(attempts),
 
 TEST(RerunReason, NamesTheStallAndTheTimingFaults)
 {
-	verify::CaseResult r = run_on("DOSBox", {"run_length", "tone"}, stalled);
+	verify::CaseResult r = run_on(verify::Emulator::dosbox, {"run_length", "tone"}, stalled);
 	std::string reason = verify::rerun_reason(r, Verdict::could_not_judge, false);
 	EXPECT_NE(reason.find("host stalled DOSBox"), std::string::npos) << reason;
 	EXPECT_NE(reason.find("run_length, tone"), std::string::npos) << reason;
@@ -118,13 +118,13 @@ TEST(ExitCode, AFaultAnywhereOutweighsARunNotJudged)
 TEST(ExitCode, TheLastAttemptDecidesACase)
 {
 	verify::Record record;
-	verify::CaseResult stalled_then_holds = run_on("DOSBox", {}, steady);
-	stalled_then_holds.attempts = {{4.3, "could_not_judge", "the host stalled DOSBox"},
-				       {4.2, "holds", ""}};
-	verify::CaseResult stalled_throughout = run_on("DOSBox", {"run_length"}, stalled);
-	stalled_throughout.attempts = {{4.3, "could_not_judge", "stalled"},
-				       {4.3, "could_not_judge", "stalled"},
-				       {4.4, "could_not_judge", ""}};
+	verify::CaseResult stalled_then_holds = run_on(verify::Emulator::dosbox, {}, steady);
+	stalled_then_holds.attempts = {{4.3, verify::Verdict::could_not_judge, "the host stalled DOSBox"},
+				       {4.2, verify::Verdict::holds, ""}};
+	verify::CaseResult stalled_throughout = run_on(verify::Emulator::dosbox, {"run_length"}, stalled);
+	stalled_throughout.attempts = {{4.3, verify::Verdict::could_not_judge, "stalled"},
+				       {4.3, verify::Verdict::could_not_judge, "stalled"},
+				       {4.4, verify::Verdict::could_not_judge, ""}};
 
 	record.cases = {stalled_then_holds};
 	EXPECT_EQ(verify::exit_code(record.verdict()), 0);
