@@ -6,7 +6,7 @@
  */
 #include "../hw/pit.h"
 
-	.code16gcc
+	.code16
 	.section .init, "ax"
 	.globl	_start
 _start:

@@ -4,7 +4,9 @@
 # PITDEMO.COM at -Oz (54 bytes together, each one at least a byte; the
 # last four 14 more, found by a greedy search over -fno- flags);
 # check them again with the size table when the code changes.
-set(DOS_CODEGEN -m16 -march=i386 -Oz -mregparm=3 -mpreferred-stack-boundary=2
+# Assembled by dos/as16/as: 16-bit calls and returns (see there).
+set(DOS_CODEGEN -B${CMAKE_CURRENT_LIST_DIR}/as16/ -m16 -march=i386 -Oz -mregparm=3
+    -mpreferred-stack-boundary=2
     -fomit-frame-pointer -flto -fno-tree-vrp -fno-shrink-wrap -fno-tree-loop-im
     -fno-tree-forwprop -fno-tree-phiprop -fno-tree-coalesce-vars -fno-tree-pta
     -fno-guess-branch-probability -fno-cse-follow-jumps -fno-forward-propagate)
@@ -35,6 +37,13 @@ function(add_dos_com name file)
       -Wl,-T,${DOS_DIR}/com.ld -Wl,--orphan-handling=error -Wl,--gc-sections
       -Wl,--build-id=none -Wl,--no-warn-rwx-segments -Wl,-z,noexecstack)
   set_target_properties(${name}_elf PROPERTIES LINK_DEPENDS ${DOS_DIR}/com.ld)
+  # no argument may go on the stack (see dos/as16/as): the link's RTL says
+  set(rtl ${CMAKE_CURRENT_BINARY_DIR}/${name}_rtl)
+  target_link_options(${name}_elf PRIVATE -fdump-rtl-expand -dumpdir ${rtl}/)
+  add_custom_command(TARGET ${name}_elf PRE_LINK
+      COMMAND ${CMAKE_COMMAND} -E rm -rf ${rtl} COMMAND ${CMAKE_COMMAND} -E make_directory ${rtl})
+  add_custom_command(TARGET ${name}_elf POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -DDUMPS=${rtl} -P ${DOS_DIR}/stack_args.cmake)
   add_custom_command(OUTPUT ${com}
       COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:${name}_elf> ${com}
       COMMAND ${CMAKE_COMMAND} -DCOM=${com} -P ${DOS_DIR}/size.cmake

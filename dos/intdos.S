@@ -5,7 +5,7 @@
  * the upper half of ESP clear and the direction flag clear; DOS promises
  * none of it, so all of it is put back here.
  */
-	.code16gcc
+	.code16
 	.text
 	.globl	_ZN3dos5int21Ev
 _ZN3dos5int21Ev:

@@ -4,32 +4,21 @@
  * commands and reads of its count are used, so the tick and channel 2 go on
  * untouched; the BIOS tick count is read, never written.
  *
- * Each poll turns the latched count into a position before the next reload
- * (pit_position). A fall since the last poll is time gone by; a rise means
- * a reload came between, credited as the period (one half in mode 3) less
- * the rise: the highest position the counts have shown (one more for a
- * half that has shown position 0), or more where a steady poll loop (its
- * last two intervals alike) tells more: its interval less the rise. The
- * counts alone never make the wait early; the intervals alone come up
- * short by the IRQ 0 handler's time at each reload, and are taken only
- * from a steady loop, which may keep step with the counter and never see
- * its top.
+ * The invariant: the wait never counts time that has not passed. The time
+ * since the first poll is the fall of the position since then plus one
+ * period (a half in mode 3) for each reload since then, and every figure
+ * the wait learns of counter 0 is a lower bound: the period from the
+ * highest positions the polls have shown, the reloads from the rises they
+ * have seen and from the BIOS tick. What the polls cannot see (the top
+ * counts that the IRQ 0 handler hides right after each reload) makes the
+ * wait late, never early. The figures only grow, and the time is worked
+ * out afresh from them at every poll, so a period learnt late counts for
+ * the reloads before it too.
  *
- * Polls may miss whole periods (held up, or spaced a period or more
- * apart). When the BIOS tick follows counter 0 it counts those periods:
- * ticks beyond the reloads seen, less one for the tick that may lead the
- * poll, are added at the learnt period. A tick slower than counter 0 (a TSR
- * chaining the BIOS clock) or none (IRQ 0 masked) adds nothing. Until a
- * period is learnt it is taken as 65536, but only while the tick has never
- * moved by more than 2 between polls: a fast tick over an unknown period
- * adds nothing until the period is known.
- *
- * Limits: a tick slower than counter 0 cannot show the periods a held-up
- * poll missed, so the wait ends late by as much; so does a tick that loses
- * interrupts while the program is held up (an emulator's, under load). Before a period is
- * learnt, polls spaced a whole fast period apart, under a tick that follows
- * the counter and so moves once a poll, would have their periods taken as
- * 65536 clocks.
+ * The one exception: a period within 256 clocks of the BIOS's 65536 is
+ * taken as 65536, since a slow PC's handler and poll loop can hide that
+ * many counts after each reload. A count really in that band (65280 to
+ * 65535) makes the wait early by up to 256 clocks a period.
  */
 #include "../hw/pit.h"
 #include "dosapi.h"
@@ -41,15 +30,104 @@ namespace rt {
 
 namespace {
 
-unsigned short halve; /* 1 in mode 3, where the count falls by 2 each clock */
+/* 1 in mode 3, where the count falls by 2 a clock and reloads twice a period. */
+unsigned char halve;
 
-long position()
+/*
+ * Counter 0 as a clock. A position is the number of clocks before the next
+ * reload, less one in mode 2 (so that 65536 fits 16 bits); in mode 3, the
+ * count halved, before the end of the half under way.
+ */
+struct Counter0 {
+	unsigned short first;	/* position at the first poll */
+	unsigned short last;	/* position at the latest poll */
+	unsigned long reloads;	/* rises seen since the first poll; halves in mode 3 */
+	unsigned short top;	/* the highest position seen */
+	unsigned short zero;	/* 1 once position 0 is seen (mode 2: from the start) */
+	unsigned short rise;	/* the biggest rise, at a reload */
+	unsigned short step;	/* the smallest fall between two polls */
+	unsigned short tick;	/* the BIOS tick just after the first poll */
+	unsigned short ticks;	/* its moves since, read before the latest poll */
+	unsigned short jump;	/* the most it moved between two polls */
+};
+
+Counter0 counter0;
+
+unsigned short position()
 {
 	unsigned char lo;
 
 	outb(PM_SEL_COUNTER(0) | PM_ACCESS_LATCH, PORT_PIT_MODE);
 	lo = inb(PORT_PIT_COUNTER0);
-	return pit_position(lo | inb(PORT_PIT_COUNTER0) << 8, halve);
+	unsigned short count = lo | inb(PORT_PIT_COUNTER0) << 8;
+	return halve ? count >> 1 : count - 1;
+}
+
+/* One poll: a rise of the position is a reload, a fall is time within a
+ * period (a half in mode 3); and what it shows of the period. */
+void poll(Counter0 &c, unsigned short ticks, unsigned short now)
+{
+	unsigned short moved = ticks - c.ticks;
+
+	if (moved > c.jump)
+		c.jump = moved;
+	c.ticks = ticks;
+	long fell = (long)c.last - now;
+
+	if (fell < 0) {
+		c.reloads++;
+		if (c.rise < -fell)
+			c.rise = -fell;
+	} else if (fell < c.step) {
+		c.step = fell;
+	}
+	c.last = now;
+	if (now > c.top)
+		c.top = now;
+	if (!now)
+		c.zero = 1;
+}
+
+/*
+ * Clocks since the first poll, from below: the fall of the position since
+ * then, and a period (a half in mode 3) for each reload since then.
+ *
+ * The period: a half (mode 3) or a period (mode 2) is at least the highest
+ * position plus one for the clock at 0 (which mode 2 always has), and at
+ * least the biggest rise plus the smallest fall between two polls, since
+ * the poll interval across a reload is never shorter than the loop's (the
+ * IRQ 0 handler only adds). In mode 3 the halves differ by at most a clock
+ * and which one the polls have seen is not known: the period is at least
+ * twice a half, less one.
+ *
+ * The reloads: the rises seen, or as many as the BIOS tick shows when it
+ * follows counter 0 (one IRQ 0 a period). It is read before each latch, so
+ * it never runs ahead of the reloads that came; in mode 3 its k interrupts
+ * mean at least 2k - 1 halves. Polls held up, or spaced a period or more
+ * apart, miss reloads that only the tick shows. A tick slower than counter
+ * 0, or none, shows fewer than the rises. Polls that miss most reloads
+ * (the tick shows more than twice the rises) while it never jumps by more
+ * than 2 are spaced as the BIOS's 65536 would have them; their counts
+ * cannot tell the period, which is taken as that.
+ */
+/* kept out of line: the wait comes out smaller */
+__attribute__((noinline)) long elapsed(const Counter0 &c)
+{
+	unsigned long reloads = c.reloads, n = c.top + (unsigned long)c.zero;
+	unsigned long by_rise = c.rise + (unsigned long)c.step;
+	long shown = ((long)c.ticks << halve) - halve;
+
+	if (n < by_rise)
+		n = by_rise;
+	n = (n << halve) - halve;
+	if (n > PIT_MAX_COUNT - 256)
+		n = PIT_MAX_COUNT;
+	if (shown > (long)reloads) {
+		if (shown > (long)(reloads * 2) && c.jump <= 2)
+			n = PIT_MAX_COUNT;
+		reloads = shown;
+	}
+	return (long)c.first - c.last + (long)(reloads * n >> halve);
 }
 
 } // namespace
@@ -63,75 +141,19 @@ void init_delay()
 void delay(unsigned short ms)
 {
 	/* input clocks at 1193180 Hz, in 32 bits */
-	unsigned long goal = ms * (PIT_HZ / 1000) + ms * (PIT_HZ % 1000) / 1000, done;
-	long last = position(), now, fell, part;
-	long fine = 0; /* clocks the polls account for */
-	/* the highest position seen: the reload period (its half in mode 3)
-	 * from below, one short for a half that ends at position 0 */
-	long top = last;
-	/* bit n: position 0 seen in a half of parity n (mode 3: in both for
-	 * 65536 and 65535, in the longer one of any other odd count) */
-	unsigned char zeros = 0;
-	/* the reload period learnt, and its last half in mode 3; 65536 until
-	 * then (the half, whole again in mode 3) */
-	long half = PIT_TICK_COUNT >> halve, period = half << halve, same;
-	/* the last two intervals without a reload (the one, before there are
-	 * two; none before it) */
-	long newer = period, older = 0;
-	unsigned short reloads = 0; /* reloads seen, halves in mode 3 */
-	unsigned short tick = dos::bios_ticks(), moved;
-	short missed = -1; /* ticks beyond the periods seen, less one */
+	const long goal = ms * (PIT_HZ / 1000) + ms * (PIT_HZ % 1000) / 1000;
+	Counter0 &c = counter0;
 
+	c = Counter0{};
+	c.first = c.last = c.top = position();
+	c.tick = dos::bios_ticks();
+	c.step = 0xFFFF;
+	c.zero = !halve || !c.first; /* mode 2's position 0 is a clock of its own */
 	do {
-		now = position();
-		if (now > top)
-			top = now;
-		if (!now)
-			/* an odd count's longer half is the latest to show 0:
-			 * polls held up over a half swap the halves' parity
-			 * (top is at most 65536: its low 16 bits tell 32767) */
-			zeros = ((unsigned short)top == PIT_TICK_COUNT / 2 - 1 ? zeros : 0) |
-				((reloads & 1) + 1); /* 1 << parity */
-		fell = last - now;
-		last = now;
-		if (fell >= 0) {
-			older = newer;
-			newer = fell;
-		} else {
-			/* the period, or this half of it: as a steady poll loop
-			 * (its last two intervals alike) tells it, but no less
-			 * than the counts have shown */
-			part = newer == older ? newer - fell : 0;
-			same = top + (zeros >> (reloads & 1) & 1);
-			if (part < same)
-				part = same;
-			/* within 64 clocks of the BIOS's 65536 it is taken as
-			 * that: the IRQ 0 handler at each reload hides the top
-			 * counts (by tens of clocks on a busy emulator), and 64
-			 * clocks at each of 73 reloads in 4 s is under 4 ms for
-			 * a count really that near; nor is a period ever more */
-			if (part > (PIT_MAX_COUNT - 64) >> halve)
-				part = PIT_MAX_COUNT >> halve;
-			period = halve ? half + part : part;
-			half = part;
-			fell += part;
-			if (!(++reloads & halve))
-				missed--;
-		}
-		fine += fell;
+		unsigned short ticks = dos::bios_ticks() - c.tick;
 
-		moved = tick;
-		tick = dos::bios_ticks();
-		moved = tick - moved;
-		missed += moved;
-		/* a jump may be a fast tick: then no period until one is learnt */
-		if ((short)moved > 2 && reloads <= halve)
-			period = half = 0;
-
-		done = fine;
-		if (missed > 0)
-			done += (unsigned long)missed * period;
-	} while (done < goal);
+		poll(c, ticks, position());
+	} while (elapsed(c) < goal);
 }
 
 } // namespace rt
