@@ -42,10 +42,11 @@ struct Counter0 {
 	unsigned short first;	/* position at the first poll */
 	unsigned short last;	/* position at the latest poll */
 	unsigned long reloads;	/* rises seen since the first poll; halves in mode 3 */
-	unsigned short top;	/* the highest position seen */
+	unsigned short top;	/* the highest position seen since the first reload,
+				   in mode 3 in halves that IRQ 0 did not start */
+	unsigned short irq;	/* mode 3: the tick moved at the reload that began
+				   the half under way */
 	unsigned short zero;	/* 1 once position 0 is seen (mode 2: from the start) */
-	unsigned short rise;	/* the biggest rise, at a reload */
-	unsigned short step;	/* the smallest fall between two polls */
 	unsigned short tick;	/* the BIOS tick just after the first poll */
 	unsigned short ticks;	/* its moves since, read before the latest poll */
 	unsigned short jump;	/* the most it moved between two polls */
@@ -72,17 +73,12 @@ void poll(Counter0 &c, unsigned short ticks, unsigned short now)
 	if (moved > c.jump)
 		c.jump = moved;
 	c.ticks = ticks;
-	long fell = (long)c.last - now;
-
-	if (fell < 0) {
+	if (now > c.last) {
 		c.reloads++;
-		if (c.rise < -fell)
-			c.rise = -fell;
-	} else if (fell < c.step) {
-		c.step = fell;
+		c.irq = halve ? moved : 0;
 	}
 	c.last = now;
-	if (now > c.top)
+	if (!c.irq && now > c.top)
 		c.top = now;
 	if (!now)
 		c.zero = 1;
@@ -92,13 +88,15 @@ void poll(Counter0 &c, unsigned short ticks, unsigned short now)
  * Clocks since the first poll, from below: the fall of the position since
  * then, and a period (a half in mode 3) for each reload since then.
  *
- * The period: a half (mode 3) or a period (mode 2) is at least the highest
- * position plus one for the clock at 0 (which mode 2 always has), and at
- * least the biggest rise plus the smallest fall between two polls, since
- * the poll interval across a reload is never shorter than the loop's (the
- * IRQ 0 handler only adds). In mode 3 the halves differ by at most a clock
- * and which one the polls have seen is not known: the period is at least
- * twice a half, less one.
+ * The period: mode 2's is at least the highest position plus one for the
+ * clock at 0. In mode 3 the half that IRQ 0 starts (OUT high) is never
+ * shorter than the other, and never more than a clock longer, but its top
+ * counts may be hidden by the handler: the period is at least twice the
+ * other half's highest position, plus one if a half has shown 0. The tick
+ * tells the halves apart when it follows counter 0 (it moves at the reload
+ * that starts the half OUT is high, whose positions are then left out);
+ * otherwise the highest position may be that of either half, and the
+ * period is taken one clock shorter.
  *
  * The reloads: the rises seen, or as many as the BIOS tick shows when it
  * follows counter 0 (one IRQ 0 a period). It is read before each latch, so
@@ -113,13 +111,12 @@ void poll(Counter0 &c, unsigned short ticks, unsigned short now)
 /* kept out of line: the wait comes out smaller */
 __attribute__((noinline)) long elapsed(const Counter0 &c)
 {
-	unsigned long reloads = c.reloads, n = c.top + (unsigned long)c.zero;
-	unsigned long by_rise = c.rise + (unsigned long)c.step;
+	unsigned long reloads = c.reloads, n = c.top;
 	long shown = ((long)c.ticks << halve) - halve;
 
-	if (n < by_rise)
-		n = by_rise;
-	n = (n << halve) - halve;
+	n = (n << halve) + c.zero;
+	if (halve && shown + 2 < (long)reloads)
+		n--;
 	if (n > PIT_MAX_COUNT - 256)
 		n = PIT_MAX_COUNT;
 	if (shown > (long)reloads) {
@@ -145,9 +142,9 @@ void delay(unsigned short ms)
 	Counter0 &c = counter0;
 
 	c = Counter0{};
-	c.first = c.last = c.top = position();
+	c.first = c.last = position();
+	c.irq = 1; /* the half under way is not known */
 	c.tick = dos::bios_ticks();
-	c.step = 0xFFFF;
 	c.zero = !halve || !c.first; /* mode 2's position 0 is a clock of its own */
 	do {
 		unsigned short ticks = dos::bios_ticks() - c.tick;
