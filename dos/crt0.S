@@ -2,7 +2,8 @@
  * .COM entry. DOS has set CS = DS = ES = SS to the PSP's segment and
  * SP near the top of it; the compiled code wants the upper half of ESP
  * clear, .bss zeroed and the direction flag clear. C functions take
- * their first arguments in EAX, EDX, ECX (-mregparm=3).
+ * their first arguments in EAX, EDX, ECX (-mregparm=3), none on the
+ * stack, and calls and returns are 16-bit (dos/as16/as).
  */
 #include "../hw/pit.h"
 

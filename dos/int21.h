@@ -8,6 +8,14 @@
 #ifndef DOS_INT21_H
 #define DOS_INT21_H
 
+/* Where dos::Regs keeps each register: for intdos.S, checked below. */
+#define REGS_AX 0
+#define REGS_BX 2
+#define REGS_ES 4
+#define REGS_CX 6
+#define REGS_DX 8
+
+#ifndef __ASSEMBLER__
 namespace dos {
 
 struct Regs {
@@ -16,6 +24,12 @@ struct Regs {
 	unsigned short cx;     /* in */
 	unsigned short dx;     /* in and out */
 };
+static_assert(__builtin_offsetof(Regs, ax) == REGS_AX &&
+		  __builtin_offsetof(Regs, bx) == REGS_BX &&
+		  __builtin_offsetof(Regs, es) == REGS_ES &&
+		  __builtin_offsetof(Regs, cx) == REGS_CX &&
+		  __builtin_offsetof(Regs, dx) == REGS_DX,
+	      "intdos.S knows Regs by these offsets");
 
 /* What int21 hands DOS and gets back: one in static memory, which the
  * callers fill with short stores and need no frame for. */
@@ -28,5 +42,6 @@ extern Regs regs;
 int int21();
 
 } // namespace dos
+#endif
 
 #endif

@@ -5,6 +5,8 @@
  * the upper half of ESP clear and the direction flag clear; DOS promises
  * none of it, so all of it is put back here.
  */
+#include "int21.h"
+
 	.code16
 	.text
 	.globl	_ZN3dos5int21Ev
@@ -12,17 +14,17 @@ _ZN3dos5int21Ev:
 	pushal
 	pushw	%ds
 	pushw	%es
-	movw	_ZN3dos4regsE, %ax
-	movw	_ZN3dos4regsE+2, %bx
-	movw	_ZN3dos4regsE+6, %cx
-	movw	_ZN3dos4regsE+8, %dx
+	movw	_ZN3dos4regsE+REGS_AX, %ax
+	movw	_ZN3dos4regsE+REGS_BX, %bx
+	movw	_ZN3dos4regsE+REGS_CX, %cx
+	movw	_ZN3dos4regsE+REGS_DX, %dx
 	int	$0x21
 	popw	%di			/* no flag changes from here to sbb */
 	popw	%ds			/* DS first: regs is in it */
-	movw	%ax, _ZN3dos4regsE
-	movw	%bx, _ZN3dos4regsE+2
-	movw	%es, _ZN3dos4regsE+4
-	movw	%dx, _ZN3dos4regsE+8
+	movw	%ax, _ZN3dos4regsE+REGS_AX
+	movw	%bx, _ZN3dos4regsE+REGS_BX
+	movw	%es, _ZN3dos4regsE+REGS_ES
+	movw	%dx, _ZN3dos4regsE+REGS_DX
 	movw	%di, %es
 	popal
 	movzwl	%sp, %esp

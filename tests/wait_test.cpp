@@ -1,39 +1,56 @@
 /*
- * The 4000 ms wait on simulated PCs whose counter 0 and BIOS tick stand as
- * a BIOS, a crashed game or a TSR left them, with polls as fast as the code
- * runs, held up once, or spaced far apart. Each row prints its error.
+ * The 4000 ms wait, timed by the verifier's judge on simulated PCs whose
+ * counter 0 and BIOS tick stand as a BIOS, a crashed game or a TSR left
+ * them: every count from 2 to 65536 in mode 2 and mode 3 (odd ones in mode
+ * 3 as the data sheet and as older parts count them), from eight places in
+ * counter 0's period, on a fast PC and a slow 386, with IRQ 0 handlers of
+ * 2 to 100 us, polls held up or spaced far apart. Each row runs on the host
+ * build of the runtime and on the shipped bytes (PITDEMO.COM on the
+ * simulated CPU), and is held to its bound:
+ *
+ * - every row: never early, at most 0.01 ms under 4000 (the 2 ppm between
+ *   1193180 and 1193182 Hz); counts of 65280 to 65535, which the wait takes
+ *   as the BIOS's 65536, early by at most what that makes;
+ * - the BIOS's 65536: within 1 ms at every speed;
+ * - any count polled ten times a period or more: within 1 ms, plus what the
+ *   polls cannot see at each reload (see hidden_clocks);
+ * - held up, or polls spaced: at most two of the longest gap plus 110 ms.
+ *
+ * Each row prints its error; the suites' last lines give the worst of each
+ * group.
  */
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <random>
 #include <string>
+#include <vector>
 
-#include "../runtime/rt.h"
+#include "cpu/com_run.h"
 #include "pc.h"
+#include "sim_judge.h"
 
 namespace {
 
 using Tick = sim::Config::Tick;
 
-enum class Bound {
-	Near1ms,   /* within 1 ms */
-	Near4ms,   /* within 4 ms */
-	NeverEarly /* not early, and over by at most the longest poll gap + 110 ms */
-};
+enum class Speed { Fast, Slow386 };
+enum class Hold { None, HeldUpAtStart, HeldUpMidway, Spaced };
 
 struct Row {
 	std::string name;
-	bool mode3;
 	uint32_t count;
-	Tick tick;
-	double poll_gap_ms; /* polls spaced this far apart; 0: as fast as the code runs */
-	double stall_at_ms; /* into the wait, or < 0: never held up */
-	double stall_ms;
-	Bound bound;
-	uint64_t irq_clocks = 0; /* the IRQ 0 handler's time */
-	uint32_t jitter = 0;	 /* clocks more, at random, for each port access */
+	bool mode3;
+	sim::OddSquare odd = sim::OddSquare::DataSheet;
+	int phase = 0; /* eighths of counter 0's period at the program's start */
+	Speed speed = Speed::Fast;
+	Tick tick = Tick::EveryIrq;
+	double handler_us = 0; /* the IRQ 0 handler's time */
+	Hold hold = Hold::None;
+	double gap_ms = 0; /* held up this long once, or polls spaced this far */
 };
 
 void PrintTo(const Row &r, std::ostream *o)
@@ -41,154 +58,357 @@ void PrintTo(const Row &r, std::ostream *o)
 	*o << r.name;
 }
 
-const char *tick_name(Tick t)
-{
-	return t == Tick::EveryIrq ? "Follows" : t == Tick::Chained ? "Chained" : "Masked";
-}
-
-std::vector<Row> rows()
-{
-	std::vector<Row> v;
-	auto mode = [](bool m3) { return std::string(m3 ? "Mode3" : "Mode2"); };
-
-	for (bool m3 : {false, true})
-		v.push_back({"Count65536" + mode(m3) + "Bios", m3, 65536, Tick::EveryIrq, 0, -1, 0,
-			     Bound::Near1ms});
-	for (Tick tick : {Tick::EveryIrq, Tick::Chained})
-		for (uint32_t n : {1193u, 1194u, 11932u, 32768u, 59659u, 65535u})
-			for (bool m3 : {false, true})
-				v.push_back(
-				    {"Count" + std::to_string(n) + mode(m3) + tick_name(tick), m3,
-				     n, tick, 0, -1, 0, Bound::Near4ms});
-	for (bool m3 : {false, true}) {
-		for (double at : {0.01, 2000.0})
-			v.push_back({"Count65536" + mode(m3) +
-					 (at < 1 ? "HeldUp1sAtStart" : "HeldUp1sMidway"),
-				     m3, 65536, Tick::EveryIrq, 0, at, 1000, Bound::NeverEarly});
-		for (double gap : {27.6, 55.1, 100.0}) {
-			char g[16];
-			std::snprintf(g, sizeof(g), "%.1f", gap);
-			std::string gs = g;
-			std::replace(gs.begin(), gs.end(), '.', '_');
-			v.push_back({"Count65536" + mode(m3) + "PollsEvery" + gs + "ms", m3, 65536,
-				     Tick::EveryIrq, gap, -1, 0, Bound::NeverEarly});
-		}
-	}
-	/* beyond the required rows: a fast counter 0 and a held-up poll */
-	for (Tick tick : {Tick::EveryIrq, Tick::Chained})
-		for (uint32_t n : {1193u, 11932u})
-			for (bool m3 : {false, true})
-				for (double at : {0.01, 2000.0})
-					v.push_back(
-					    {"Count" + std::to_string(n) + mode(m3) +
-						 tick_name(tick) +
-						 (at < 1 ? "HeldUp1sAtStart" : "HeldUp1sMidway"),
-					     m3, n, tick, 0, at, 1000, Bound::NeverEarly});
-	/* a handler of 20 us on every IRQ 0 and polls that jitter */
-	for (uint32_t n : {65536u, 1193u, 1704u, 11932u})
-		for (bool m3 : {false, true})
-			v.push_back({"Count" + std::to_string(n) + mode(m3) + "HandlerAndJitter",
-				     m3, n, Tick::EveryIrq, 0, -1, 0,
-				     n == 65536 ? Bound::Near1ms : Bound::Near4ms, 24, 5});
-	/* the BIOS's 65536 under a slower handler and polls that jitter more,
-	 * which hide the top counts after a reload */
-	for (bool m3 : {false, true})
-		v.push_back({"Count65536" + mode(m3) + "SlowHandler", m3, 65536, Tick::EveryIrq, 0,
-			     -1, 0, Bound::Near1ms, 30, 60});
-	/* and held up for a few of a fast counter's periods */
-	for (double st : {6.3, 9.3})
-		for (uint32_t n : {1193u, 1704u, 59659u})
-			for (bool m3 : {false, true})
-				v.push_back({"Count" + std::to_string(n) + mode(m3) +
-						 "HandlerHeldUp" + std::to_string((int)st) + "ms",
-					     m3, n, Tick::EveryIrq, 0, 1000.0, st, Bound::Near4ms,
-					     24, 5});
-	/* and polls whose spacing jitters by up to 0.6 ms, past half a period */
-	for (uint32_t n : {1193u, 1704u})
-		for (bool m3 : {false, true})
-			v.push_back(
-			    {"Count" + std::to_string(n) + mode(m3) + "HandlerAndWildJitter", m3, n,
-			     Tick::EveryIrq, 0, -1, 0, Bound::Near4ms, 24, 240});
-	for (bool m3 : {false, true})
-		v.push_back({"Count65536" + mode(m3) + "Irq0Masked", m3, 65536, Tick::Masked, 0, -1,
-			     0, Bound::Near1ms});
-	return v;
-}
-
 uint64_t clocks(double ms)
 {
 	return (uint64_t)std::llround(ms * sim::kClockHz / 1000);
 }
 
-double ms(uint64_t clocks)
+double ms_of(double clocks)
 {
 	return clocks * 1000.0 / sim::kClockHz;
 }
 
-class Wait : public testing::TestWithParam<Row>
+/* The counts of the table: the edges and common rates, and 20 more drawn. */
+std::vector<uint32_t> counts()
 {
-};
+	std::vector<uint32_t> v = {2,	  3,	 100,	1193,  1194,  1704,  11932,
+				   16384, 32767, 32768, 59659, 65534, 65535, 65536};
+	std::mt19937 gen(8254);
+	std::uniform_int_distribution<uint32_t> any(2, 65536);
+	for (int i = 0; i < 20; i++)
+		v.push_back(any(gen));
+	return v;
+}
 
-TEST_P(Wait, FourSecondsByThePcsClock)
+std::string name_of(const Row &r)
 {
-	const Row &r = GetParam();
+	std::string n = "Count" + std::to_string(r.count) + (r.mode3 ? "Mode3" : "Mode2");
+	if (r.mode3 && (r.count & 1) && r.odd == sim::OddSquare::OlderParts)
+		n += "Older";
+	n += r.speed == Speed::Fast ? "Fast" : "Slow386";
+	n += r.tick == Tick::EveryIrq ? "" : r.tick == Tick::Chained ? "Chained" : "Masked";
+	if (r.handler_us > 0)
+		n += "Handler" + std::to_string((int)r.handler_us) + "us";
+	const char *hold[] = {"", "HeldUpAtStart", "HeldUpMidway", "PollsSpaced"};
+	n += hold[(int)r.hold];
+	if (r.hold != Hold::None) {
+		char g[16];
+		std::snprintf(g, sizeof(g), "%gms", r.gap_ms);
+		std::string gs = g;
+		std::replace(gs.begin(), gs.end(), '.', '_');
+		n += gs;
+	}
+	return n + "Phase" + std::to_string(r.phase);
+}
+
+Row row(uint32_t count, bool mode3, int phase, Speed speed, double handler_us = -1)
+{
+	Row r;
+	r.count = count;
+	r.mode3 = mode3;
+	r.phase = phase;
+	r.speed = speed;
+	/* the BIOS's handler: a few microseconds on a fast PC, 100 on a slow 386 */
+	r.handler_us = handler_us >= 0 ? handler_us : speed == Speed::Fast ? 2 : 100;
+	return r;
+}
+
+/* Every row, and the quick selection the default run takes. */
+std::vector<Row> table(bool quick)
+{
+	std::vector<Row> v;
+	auto add = [&](Row r) {
+		r.name = name_of(r);
+		v.push_back(r);
+	};
+	const std::vector<int> phases = quick ? std::vector<int>{3} : std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7};
+	const std::vector<uint32_t> all = quick ? std::vector<uint32_t>{100, 1193, 1704, 11932, 65535, 65536} : counts();
+
+	for (uint32_t n : all)
+		for (bool m3 : {false, true})
+			for (Speed s : {Speed::Fast, Speed::Slow386})
+				for (int p : phases) {
+					Row r = row(n, m3, p, s);
+					add(r);
+					if (m3 && (n & 1)) {
+						r.odd = sim::OddSquare::OlderParts;
+						add(r);
+					}
+				}
+	/* a TSR chaining the BIOS clock (its handler on every interrupt), and
+	 * IRQ 0 masked */
+	for (uint32_t n : {1193u, 1704u, 11932u, 59659u, 65535u, 65536u})
+		for (bool m3 : {false, true})
+			for (Tick t : {Tick::Chained, Tick::Masked}) {
+				if (quick && n != 1704 && n != 65536)
+					continue;
+				Row r = row(n, m3, 5, Speed::Fast, t == Tick::Masked ? 0 : 2);
+				r.tick = t;
+				add(r);
+			}
+	/* handlers from 2 to 100 us */
+	for (uint32_t n : {1193u, 11932u, 65536u})
+		for (bool m3 : {false, true})
+			for (double h : {2.0, 10.0, 30.0, 100.0})
+				for (Speed s : {Speed::Fast, Speed::Slow386})
+					if (!quick || (n == 65536 && h == 30))
+						add(row(n, m3, 2, s, h));
+	/* held up once for a second, at the start and midway */
+	for (uint32_t n : {1193u, 11932u, 65536u})
+		for (bool m3 : {false, true})
+			for (Tick t : {Tick::EveryIrq, Tick::Chained})
+				for (Hold h : {Hold::HeldUpAtStart, Hold::HeldUpMidway})
+					for (int p : phases) {
+						if (quick && (t == Tick::Chained || n == 11932))
+							continue;
+						Row r = row(n, m3, p, Speed::Fast);
+						r.tick = t;
+						r.hold = h;
+						r.gap_ms = 1000;
+						add(r);
+					}
+	/* polls spaced far apart on the BIOS's counter 0 */
+	for (bool m3 : {false, true})
+		for (double g : {27.6, 55.1, 100.0})
+			for (int p : phases) {
+				Row r = row(65536, m3, p, Speed::Fast);
+				r.hold = Hold::Spaced;
+				r.gap_ms = g;
+				add(r);
+			}
+	return v;
+}
+
+/* Counter 0's period, and the clocks a poll loop takes, for a row. */
+double period_clocks(const Row &r)
+{
+	return r.count;
+}
+
+sim::Config config_of(const Row &r, bool cpu)
+{
 	sim::Config c;
 	c.bios = r.mode3 ? sim::Config::Bios::Ibm : sim::Config::Bios::Qemu;
 	c.counter0_count = r.count;
+	c.counter0_phase = (int64_t)r.count * r.phase / 8;
+	c.odd_square = r.odd;
 	c.tick = r.tick;
-	if (r.poll_gap_ms > 0)
-		c.clocks_per_access = clocks(r.poll_gap_ms) / 3; /* a poll is three accesses */
 	c.time_limit = clocks(60000);
-	c.clocks_per_irq = r.irq_clocks;
-	c.access_jitter = r.jitter;
-	if (r.stall_at_ms >= 0) {
-		/* the PC is deterministic: a first one tells when the wait starts */
-		sim::Pc probe(c);
-		probe.call(rt::start);
-		c.stall_at = (int64_t)(probe.now() + clocks(r.stall_at_ms));
-		c.stall_clocks = clocks(r.stall_ms);
+	c.clocks_per_irq = r.tick == Tick::Masked ? 0 : clocks(r.handler_us / 1000);
+	/* a handler that cannot keep up with counter 0 is no PC's */
+	if (c.clocks_per_irq * 2 >= r.count)
+		c.clocks_per_irq = 0;
+	if (!cpu) {
+		/* the host build: time passes at port accesses only */
+		c.clocks_per_access = r.speed == Speed::Fast ? 2 : 9;
+		c.access_jitter = r.speed == Speed::Fast ? 1 : 4;
+		if (r.hold == Hold::Spaced)
+			c.clocks_per_access = clocks(r.gap_ms) / 3; /* a poll is three accesses */
 	}
-	sim::Pc run(c);
-	uint64_t begin = 0, end = 0;
-	size_t first = 0;
-	run.call([&] {
-		rt::start();
-		first = run.trace().size();
-		begin = run.now();
-		rt::delay(4000);
-		end = run.now();
-	});
-
-	/* the wait only latches and reads counter 0 */
-	const auto &t = run.trace();
-	ASSERT_EQ((t.size() - first) % 3, 0u);
-	uint64_t gap = 0;
-	for (size_t i = first; i < t.size(); i += 3) {
-		ASSERT_TRUE(t[i].out && t[i].port == 0x43 && t[i].value == 0x00) << "access " << i;
-		ASSERT_TRUE(!t[i + 1].out && t[i + 1].port == 0x40) << "access " << i + 1;
-		ASSERT_TRUE(!t[i + 2].out && t[i + 2].port == 0x40) << "access " << i + 2;
-		if (i > first)
-			gap = std::max(gap, t[i].time - t[i - 3].time);
-	}
-
-	double error = ms(end - begin) - 4000.0;
-	std::printf("| %-44s | %+10.4f ms | longest poll gap %8.3f ms |\n", r.name.c_str(), error,
-		    ms(gap));
-	switch (r.bound) {
-	case Bound::Near1ms:
-		EXPECT_NEAR(error, 0.0, 1.0);
-		break;
-	case Bound::Near4ms:
-		EXPECT_NEAR(error, 0.0, 4.0);
-		break;
-	case Bound::NeverEarly:
-		EXPECT_GE(error, 0.0);
-		EXPECT_LE(error, ms(gap) + 110.0);
-		break;
-	}
+	return c;
 }
 
-INSTANTIATE_TEST_SUITE_P(Counter0, Wait, testing::ValuesIn(rows()),
-			 [](const testing::TestParamInfo<Row> &i) { return i.param.name; });
+sim::Cpu cpu_of(const Row &r)
+{
+	sim::Cpu cpu = r.speed == Speed::Fast ? sim::Cpu::fast_pc() : sim::Cpu::slow_386();
+	if (r.hold == Hold::Spaced)
+		cpu.ns_per_io = r.gap_ms * 1e6 / 3;
+	return cpu;
+}
+
+/* One run of the whole program on the row's PC. */
+struct Run {
+	std::unique_ptr<sim::Pc> pc;
+	sim::Outcome outcome;
+};
+
+Run run_once(const Row &r, bool cpu, const sim::Config &c)
+{
+	if (cpu) {
+		ComRun cr = run_com_file(PITDEMO_COM, c, cpu_of(r));
+		return {std::move(cr.pc), cr.outcome};
+	}
+	Run run{std::make_unique<sim::Pc>(c), {}};
+	run.outcome = run.pc->run();
+	return run;
+}
+
+/* Index of the wait's first poll: the first latch of counter 0 after the
+ * report has read counter 2's status. */
+size_t first_poll(const sim::Pc &pc)
+{
+	const auto &t = pc.trace();
+	size_t i = 0;
+	while (i < t.size() && !(!t[i].out && t[i].port == PORT_PIT_COUNTER2))
+		i++;
+	while (i < t.size() && !(t[i].out && t[i].port == PORT_PIT_MODE && t[i].value == 0))
+		i++;
+	return i;
+}
+
+/* What the wait did, and what its row allows. */
+struct Measure {
+	double error_ms = NAN;	  /* the judge's wait less 4000 ms */
+	double longest_gap = 0;	  /* clocks between two polls */
+	double mean_gap = 0;	  /* clocks a poll takes */
+	double periods = 0;	  /* counter 0's periods during the wait */
+	std::string faults;
+};
+
+Measure measure(const Row &r, bool cpu)
+{
+	sim::Config c = config_of(r, cpu);
+	if (r.hold == Hold::HeldUpAtStart || r.hold == Hold::HeldUpMidway) {
+		/* the PC is deterministic: a first run tells when the wait starts */
+		Run probe = run_once(r, cpu, c);
+		const size_t at = first_poll(*probe.pc);
+		EXPECT_LT(at, probe.pc->trace().size());
+		c.stall_at = (int64_t)(probe.pc->trace()[at].time +
+				       clocks(r.hold == Hold::HeldUpAtStart ? 0.01 : 2000));
+		c.stall_clocks = clocks(r.gap_ms);
+	}
+	Run run = run_once(r, cpu, c);
+	Measure m;
+	EXPECT_EQ(run.outcome.exit_status, 0);
+
+	const verify::CaseResult jr =
+	    verify::judge_trace(qemu_case(c), program_trace(*run.pc, run.outcome));
+	const verify::Figure *f = jr.figure("wait_ms_trace_clock");
+	if (!f) {
+		ADD_FAILURE() << "the judge found no wait:\n" << faults_of(jr);
+		return m;
+	}
+	m.error_ms = f->value - 4000.0;
+	for (const verify::Fault &fault : jr.faults)
+		if (fault.code != "wait") /* the wait's bound is the row's, below */
+			m.faults += fault.code + ": " + fault.text + "\n";
+
+	/* the polls: latch-and-read threes of counter 0, nothing else */
+	const auto &t = run.pc->trace();
+	size_t i = first_poll(*run.pc), polls = 0;
+	uint64_t start = t[i].time, prev = start;
+	for (; i + 2 < t.size() && t[i].out && t[i].port == PORT_PIT_MODE && t[i].value == 0;
+	     i += 3, polls++) {
+		EXPECT_TRUE(!t[i + 1].out && t[i + 1].port == PORT_PIT_COUNTER0);
+		EXPECT_TRUE(!t[i + 2].out && t[i + 2].port == PORT_PIT_COUNTER0);
+		m.longest_gap = std::max(m.longest_gap, (double)(t[i].time - prev));
+		prev = t[i].time;
+	}
+	EXPECT_TRUE(i < t.size() && t[i].out && t[i].port == PORT_PS2_CTRLB)
+	    << "the wait's polls end at the switch-off";
+	m.mean_gap = polls > 1 ? (double)(prev - start) / (polls - 1) : 0;
+	m.periods = 4000.0 / ms_of(period_clocks(r));
+	return m;
+}
+
+/*
+ * Clocks a period that the polls cannot see, for a count polled ten times
+ * a period or more: in mode 2 every reload raises IRQ 0 and its handler
+ * runs at once, hiding the top counts, so a count N with a handler of h
+ * clocks looks like N - d with h - d; and the first poll after a reload
+ * comes up to a poll interval after it. In mode 3 the half that IRQ 0 does
+ * not start shows its top but for that poll interval, twice a period; where
+ * the tick does not follow counter 0 the halves cannot be told apart, and
+ * an odd count in the older parts' counting looks like the even count below.
+ */
+double hidden_clocks(const Row &r, const Measure &m, const sim::Config &c)
+{
+	if (!r.mode3)
+		return (double)c.clocks_per_irq + m.mean_gap;
+	return 2 * m.mean_gap + (r.tick == Tick::EveryIrq ? 0 : 1);
+}
+
+struct Worst {
+	double early = 0, late = 0;
+	std::string early_row, late_row;
+};
+
+std::map<std::string, Worst> &worst()
+{
+	static std::map<std::string, Worst> w;
+	return w;
+}
+
+void note(const std::string &group, const Row &r, double error_ms)
+{
+	Worst &w = worst()[group];
+	if (error_ms < w.early)
+		w.early = error_ms, w.early_row = r.name;
+	if (error_ms > w.late)
+		w.late = error_ms, w.late_row = r.name;
+}
+
+void check(const Row &r, bool cpu)
+{
+	const Measure m = measure(r, cpu);
+	const sim::Config c = config_of(r, cpu);
+	if (std::isnan(m.error_ms))
+		return;
+	EXPECT_EQ(m.faults, "") << "the judge's other faults";
+
+	/* a count the wait takes as 65536 makes it early by the difference */
+	const bool band = r.count >= PIT_MAX_COUNT - 256 && r.count < PIT_MAX_COUNT;
+	const double early = band ? ms_of((PIT_MAX_COUNT - r.count) * m.periods) : 0;
+	const bool held = r.hold != Hold::None;
+	const bool dense = !held && r.count >= 10 * m.mean_gap;
+	std::string group;
+	double late;
+	if (held) {
+		group = "held up or polls spaced";
+		late = 2 * ms_of(m.longest_gap) + 110;
+	} else if (r.count == PIT_MAX_COUNT) {
+		group = "the BIOS's 65536";
+		late = 1;
+	} else if (dense) {
+		group = band ? "65280 to 65535, taken as 65536" : r.mode3 ? "mode 3" : "mode 2";
+		late = 1 + ms_of(m.periods * hidden_clocks(r, m, c));
+	} else {
+		group = "polled under ten times a period";
+		late = INFINITY;
+	}
+	group = std::string(cpu ? "shipped bytes, " : "host build, ") + group;
+	note(group, r, m.error_ms);
+
+	std::printf("| %-58s | %+10.4f ms | bound %+.3f .. %+.3f ms | longest gap %.3f ms |\n",
+		    r.name.c_str(), m.error_ms, -early - 0.01, late, ms_of(m.longest_gap));
+	EXPECT_GE(m.error_ms, -early - 0.01) << "early";
+	EXPECT_LE(m.error_ms, late) << "late";
+}
+
+class WaitTable : public testing::TestWithParam<Row>
+{
+public:
+	static void TearDownTestSuite()
+	{
+		for (const auto &[group, w] : worst())
+			std::printf("worst | %-52s | early %+9.4f ms (%s) | late %+9.4f ms (%s)\n",
+				    group.c_str(), w.early, w.early_row.c_str(), w.late,
+				    w.late_row.c_str());
+		worst().clear();
+	}
+};
+
+using HostBuild = WaitTable;
+using ShippedBytes = WaitTable;
+
+TEST_P(HostBuild, FourSecondsByThePcsClock)
+{
+	check(GetParam(), false);
+}
+
+TEST_P(ShippedBytes, FourSecondsByThePcsClock)
+{
+	check(GetParam(), true);
+}
+
+std::string row_name(const testing::TestParamInfo<Row> &i)
+{
+	return i.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Quick, HostBuild, testing::ValuesIn(table(true)), row_name);
+INSTANTIATE_TEST_SUITE_P(Quick, ShippedBytes, testing::ValuesIn(table(true)), row_name);
+INSTANTIATE_TEST_SUITE_P(Table, HostBuild, testing::ValuesIn(table(false)), row_name);
+INSTANTIATE_TEST_SUITE_P(Table, ShippedBytes, testing::ValuesIn(table(false)), row_name);
 
 } // namespace
