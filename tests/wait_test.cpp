@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,9 +118,11 @@ Row row(uint32_t count, bool mode3, int phase, Speed speed, double handler_us = 
 std::vector<Row> table(bool quick)
 {
 	std::vector<Row> v;
-	auto add = [&](Row r) {
+	std::set<std::string> names;
+	auto add = [&](Row r) { /* a row that two groups make runs once */
 		r.name = name_of(r);
-		v.push_back(r);
+		if (names.insert(r.name).second)
+			v.push_back(r);
 	};
 	const std::vector<int> phases = quick ? std::vector<int>{3} : std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7};
 	const std::vector<uint32_t> all = quick ? std::vector<uint32_t>{100, 1193, 1704, 11932, 65535, 65536} : counts();
