@@ -42,11 +42,13 @@ struct Counter0 {
 	unsigned short first;	/* position at the first poll */
 	unsigned short last;	/* position at the latest poll */
 	unsigned long reloads;	/* rises seen since the first poll; halves in mode 3 */
-	unsigned short top;	/* the highest position seen since the first reload,
-				   in mode 3 in halves that IRQ 0 did not start */
+	unsigned short top;	/* the highest position seen since the first reload;
+				   mode 3: in halves that IRQ 0 did not start */
 	unsigned short irq;	/* mode 3: the tick moved at the reload that began
-				   the half under way */
+				   the half under way (or it is the first) */
 	unsigned short zero;	/* 1 once position 0 is seen (mode 2: from the start) */
+	unsigned short rise;	/* the biggest rise, at a reload */
+	unsigned short step;	/* the smallest fall between two polls */
 	unsigned short tick;	/* the BIOS tick just after the first poll */
 	unsigned short ticks;	/* its moves since, read before the latest poll */
 	unsigned short jump;	/* the most it moved between two polls */
@@ -73,9 +75,15 @@ void poll(Counter0 &c, unsigned short ticks, unsigned short now)
 	if (moved > c.jump)
 		c.jump = moved;
 	c.ticks = ticks;
-	if (now > c.last) {
+	long fell = (long)c.last - now;
+
+	if (fell < 0) {
 		c.reloads++;
 		c.irq = halve ? moved : 0;
+		if (c.rise < -fell)
+			c.rise = -fell;
+	} else if (fell < c.step) {
+		c.step = fell;
 	}
 	c.last = now;
 	if (!c.irq && now > c.top)
@@ -88,39 +96,48 @@ void poll(Counter0 &c, unsigned short ticks, unsigned short now)
  * Clocks since the first poll, from below: the fall of the position since
  * then, and a period (a half in mode 3) for each reload since then.
  *
- * The period: mode 2's is at least the highest position plus one for the
- * clock at 0. In mode 3 the half that IRQ 0 starts (OUT high) is never
- * shorter than the other, and never more than a clock longer, but its top
- * counts may be hidden by the handler: the period is at least twice the
- * other half's highest position, plus one if a half has shown 0. The tick
- * tells the halves apart when it follows counter 0 (it moves at the reload
- * that starts the half OUT is high, whose positions are then left out);
- * otherwise the highest position may be that of either half, and the
- * period is taken one clock shorter.
+ * The period, from below, two ways. By the counts: mode 2's is the highest
+ * position plus one for the clock at 0. In mode 3 the half that IRQ 0
+ * starts (OUT high) is never shorter than the other and at most a clock
+ * longer, but the handler may hide its top counts: the period is twice
+ * the other half's highest position, plus one if a half has shown 0. The
+ * tick tells the halves apart when it follows counter 0 (it moves at the
+ * reload that starts the half OUT is high, whose positions are left out);
+ * otherwise the highest position may be either half's, and the period is
+ * taken a clock shorter. By the polls: a half (mode 3) or a period (mode 2)
+ * is at least the biggest rise plus the smallest fall between two polls,
+ * since the poll interval across a reload is never shorter than the loop's
+ * (the IRQ 0 handler only adds); in mode 3 the period is at least twice
+ * that less one. That one holds where the counts cannot tell: a poll loop
+ * in step with counter 0, or a few polls a period.
  *
  * The reloads: the rises seen, or as many as the BIOS tick shows when it
  * follows counter 0 (one IRQ 0 a period). It is read before each latch, so
  * it never runs ahead of the reloads that came; in mode 3 its k interrupts
  * mean at least 2k - 1 halves. Polls held up, or spaced a period or more
  * apart, miss reloads that only the tick shows. A tick slower than counter
- * 0, or none, shows fewer than the rises. Polls that miss most reloads
- * (the tick shows more than twice the rises) while it never jumps by more
- * than 2 are spaced as the BIOS's 65536 would have them; their counts
- * cannot tell the period, which is taken as that.
+ * 0, or none, shows fewer than the rises. Polls that have seen no rise
+ * while the tick moved, by never more than 2 between them, are spaced
+ * about a period (or half one) of the BIOS's 65536 apart, their counts
+ * falling slowly: they cannot tell the period, which is taken as that.
  */
 /* kept out of line: the wait comes out smaller */
 __attribute__((noinline)) long elapsed(const Counter0 &c)
 {
 	unsigned long reloads = c.reloads, n = c.top;
+	unsigned long by_rise = c.rise + (unsigned long)c.step;
 	long shown = ((long)c.ticks << halve) - halve;
 
 	n = (n << halve) + c.zero;
 	if (halve && shown + 2 < (long)reloads)
 		n--;
+	by_rise = (by_rise << halve) - halve;
+	if (n < by_rise)
+		n = by_rise;
 	if (n > PIT_MAX_COUNT - 256)
 		n = PIT_MAX_COUNT;
 	if (shown > (long)reloads) {
-		if (shown > (long)(reloads * 2) && c.jump <= 2)
+		if (!reloads && c.jump <= 2)
 			n = PIT_MAX_COUNT;
 		reloads = shown;
 	}
@@ -145,6 +162,7 @@ void delay(unsigned short ms)
 	c.first = c.last = position();
 	c.irq = 1; /* the half under way is not known */
 	c.tick = dos::bios_ticks();
+	c.step = 0xFFFF;
 	c.zero = !halve || !c.first; /* mode 2's position 0 is a clock of its own */
 	do {
 		unsigned short ticks = dos::bios_ticks() - c.tick;

@@ -163,12 +163,16 @@ uint8_t Pc::port_read(uint16_t port)
 		throw ModelError("read of port " + hex(port) + ", which this PC does not have");
 	}
 	trace_.push_back({now_, false, port, v});
+	if (port == PORT_PIT_COUNTER0 && latched_bytes_ && !--latched_bytes_)
+		advance(config_.poll_hold);
 	return v;
 }
 
 void Pc::port_write(uint16_t port, uint8_t value)
 {
 	stall_if_due();
+	if (port == PORT_PIT_MODE && value == (PM_SEL_COUNTER(0) | PM_ACCESS_LATCH))
+		latched_bytes_ = 2;
 	trace_.push_back({now_, true, port, value});
 	if (port >= PORT_PIT_COUNTER0 && port <= PORT_PIT_MODE) {
 		pit_.write(port, value);

@@ -88,6 +88,10 @@ struct Config {
 	 * stall_clocks later. */
 	int64_t stall_at = -1;
 	uint64_t stall_clocks = 0;
+	/* The program held up this long each time it has read out a latched
+	 * count of counter 0, both bytes (something that takes the CPU
+	 * between a wait's polls): polls spaced that far apart; 0: never. */
+	uint64_t poll_hold = 0;
 	/* A run still going at this time (clocks since power-on) is stopped
 	 * with a ModelError; 0: no limit. */
 	uint64_t time_limit = 0;
@@ -177,6 +181,7 @@ private:
 	uint64_t due_ = 0;     /* those of the access before, served after this one */
 	bool by_cpu_ = false;  /* IRQ 0 served by a CPU: take_irq */
 	uint64_t waiting_ = 0; /* for the CPU: IRQ 0s raised, not yet taken */
+	int latched_bytes_ = 0; /* of a counter-latch of counter 0, still to read */
 	bool break_hooked_ = false;
 	long room_;
 	std::vector<char> heap_;

@@ -14,7 +14,9 @@
  * - the BIOS's 65536: within 1 ms at every speed;
  * - any count polled ten times a period or more: within 1 ms, plus what the
  *   polls cannot see at each reload (see hidden_clocks);
- * - held up, or polls spaced: at most two of the longest gap plus 110 ms.
+ * - held up once: as the row would be, plus 110 ms;
+ * - polls spaced: at most three of the longest gap and a period (and a
+ *   half in mode 3), plus 1 ms (see check).
  *
  * Each row prints its error; the suites' last lines give the worst of each
  * group.
@@ -114,13 +116,22 @@ Row row(uint32_t count, bool mode3, int phase, Speed speed, double handler_us = 
 	return r;
 }
 
-/* Every row, and the quick selection the default run takes. */
-std::vector<Row> table(bool quick)
+/* Every row, and the quick selection the default run takes. The CPU
+ * takes seconds of the host's time for a run on a fast PC: its rows there
+ * are fewer. */
+std::vector<Row> table(bool quick, bool cpu)
 {
 	std::vector<Row> v;
 	std::set<std::string> names;
 	auto add = [&](Row r) { /* a row that two groups make runs once */
 		r.name = name_of(r);
+		if (cpu && r.speed == Speed::Fast &&
+		    (quick ? r.count != 65536 || r.hold != Hold::None || r.tick != Tick::EveryIrq
+			   : r.phase % 4 || (r.count != 1193 && r.count != 65536)))
+			return;
+		if (cpu && quick && r.speed == Speed::Slow386 && r.count != 65536 &&
+		    r.count != 1193 && r.count != 100)
+			return;
 		if (names.insert(r.name).second)
 			v.push_back(r);
 	};
@@ -164,7 +175,7 @@ std::vector<Row> table(bool quick)
 					for (int p : phases) {
 						if (quick && (t == Tick::Chained || n == 11932))
 							continue;
-						Row r = row(n, m3, p, Speed::Fast);
+						Row r = row(n, m3, p, cpu ? Speed::Slow386 : Speed::Fast);
 						r.tick = t;
 						r.hold = h;
 						r.gap_ms = 1000;
@@ -174,18 +185,12 @@ std::vector<Row> table(bool quick)
 	for (bool m3 : {false, true})
 		for (double g : {27.6, 55.1, 100.0})
 			for (int p : phases) {
-				Row r = row(65536, m3, p, Speed::Fast);
+				Row r = row(65536, m3, p, cpu ? Speed::Slow386 : Speed::Fast);
 				r.hold = Hold::Spaced;
 				r.gap_ms = g;
 				add(r);
 			}
 	return v;
-}
-
-/* Counter 0's period, and the clocks a poll loop takes, for a row. */
-double period_clocks(const Row &r)
-{
-	return r.count;
 }
 
 sim::Config config_of(const Row &r, bool cpu)
@@ -205,18 +210,15 @@ sim::Config config_of(const Row &r, bool cpu)
 		/* the host build: time passes at port accesses only */
 		c.clocks_per_access = r.speed == Speed::Fast ? 2 : 9;
 		c.access_jitter = r.speed == Speed::Fast ? 1 : 4;
-		if (r.hold == Hold::Spaced)
-			c.clocks_per_access = clocks(r.gap_ms) / 3; /* a poll is three accesses */
 	}
+	if (r.hold == Hold::Spaced)
+		c.poll_hold = clocks(r.gap_ms);
 	return c;
 }
 
 sim::Cpu cpu_of(const Row &r)
 {
-	sim::Cpu cpu = r.speed == Speed::Fast ? sim::Cpu::fast_pc() : sim::Cpu::slow_386();
-	if (r.hold == Hold::Spaced)
-		cpu.ns_per_io = r.gap_ms * 1e6 / 3;
-	return cpu;
+	return r.speed == Speed::Fast ? sim::Cpu::fast_pc() : sim::Cpu::slow_386();
 }
 
 /* One run of the whole program on the row's PC. */
@@ -300,7 +302,7 @@ Measure measure(const Row &r, bool cpu)
 	EXPECT_TRUE(i < t.size() && t[i].out && t[i].port == PORT_PS2_CTRLB)
 	    << "the wait's polls end at the switch-off";
 	m.mean_gap = polls > 1 ? (double)(prev - start) / (polls - 1) : 0;
-	m.periods = 4000.0 / ms_of(period_clocks(r));
+	m.periods = 4000.0 / ms_of(r.count); /* mode 3 too: one IRQ 0 a period */
 	return m;
 }
 
@@ -352,19 +354,29 @@ void check(const Row &r, bool cpu)
 	/* a count the wait takes as 65536 makes it early by the difference */
 	const bool band = r.count >= PIT_MAX_COUNT - 256 && r.count < PIT_MAX_COUNT;
 	const double early = band ? ms_of((PIT_MAX_COUNT - r.count) * m.periods) : 0;
-	const bool held = r.hold != Hold::None;
-	const bool dense = !held && r.count >= 10 * m.mean_gap;
+	const bool spaced = r.hold == Hold::Spaced;
+	const bool dense = !spaced && r.count >= 10 * m.mean_gap;
+	const double hidden = 1 + ms_of(m.periods * hidden_clocks(r, m, c));
 	std::string group;
 	double late;
-	if (held) {
-		group = "held up or polls spaced";
-		late = 2 * ms_of(m.longest_gap) + 110;
+	if (spaced) {
+		/* the poll that first shows 4000 ms comes up to a gap late; the
+		 * interrupts of the first gap (a period more, at most) may come
+		 * before the tick's first reading, and in mode 3 its k mean 2k - 1
+		 * halves; and the hold after the last poll is in the wait as the
+		 * judge times it */
+		group = "polls spaced";
+		late = 3 * ms_of(m.longest_gap) + ms_of(r.count * (r.mode3 ? 1.5 : 1.0)) + 1;
+	} else if (r.hold != Hold::None) {
+		/* the periods the tick shows, from below: one short, a half in mode 3 */
+		group = "held up once";
+		late = (dense ? hidden : 1) + 110;
 	} else if (r.count == PIT_MAX_COUNT) {
 		group = "the BIOS's 65536";
 		late = 1;
 	} else if (dense) {
 		group = band ? "65280 to 65535, taken as 65536" : r.mode3 ? "mode 3" : "mode 2";
-		late = 1 + ms_of(m.periods * hidden_clocks(r, m, c));
+		late = hidden;
 	} else {
 		group = "polled under ten times a period";
 		late = INFINITY;
@@ -409,9 +421,9 @@ std::string row_name(const testing::TestParamInfo<Row> &i)
 	return i.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Quick, HostBuild, testing::ValuesIn(table(true)), row_name);
-INSTANTIATE_TEST_SUITE_P(Quick, ShippedBytes, testing::ValuesIn(table(true)), row_name);
-INSTANTIATE_TEST_SUITE_P(Table, HostBuild, testing::ValuesIn(table(false)), row_name);
-INSTANTIATE_TEST_SUITE_P(Table, ShippedBytes, testing::ValuesIn(table(false)), row_name);
+INSTANTIATE_TEST_SUITE_P(Quick, HostBuild, testing::ValuesIn(table(true, false)), row_name);
+INSTANTIATE_TEST_SUITE_P(Quick, ShippedBytes, testing::ValuesIn(table(true, true)), row_name);
+INSTANTIATE_TEST_SUITE_P(Table, HostBuild, testing::ValuesIn(table(false, false)), row_name);
+INSTANTIATE_TEST_SUITE_P(Table, ShippedBytes, testing::ValuesIn(table(false, true)), row_name);
 
 } // namespace
