@@ -1,16 +1,15 @@
 # Flat real-mode .COM programs for a 386, built with the machine's g++.
 # Link-time optimisation lets the compiler fit the runtime to the one
 # program it serves. The passes switched off below only add code to
-# PITDEMO.COM at -Oz, and -fno-if-conversion, -fno-ipa-modref, -fno-tree-ter
-# and -fno-code-hoisting are switched off too, each kept by a greedy search
-# over -fno- flags on the size (35 bytes together); check them again with
-# the size table when the code changes. Assembled by dos/as16/as: 16-bit
-# calls and returns (see there).
+# PITDEMO.COM at -Oz (each kept by a greedy search over -fno- flags on the
+# size: 35 bytes together); check them again with the size table when the
+# code changes. Assembled by dos/as16/as: 16-bit calls and returns (see
+# there).
 set(DOS_CODEGEN -B${CMAKE_CURRENT_LIST_DIR}/as16/ -m16 -march=i386 -Oz -mregparm=3
     -mpreferred-stack-boundary=2 -fomit-frame-pointer -flto -fno-shrink-wrap
     -fno-tree-loop-im -fno-tree-forwprop -fno-tree-phiprop -fno-tree-coalesce-vars
-    -fno-tree-pta -fno-cse-follow-jumps -fno-if-conversion -fno-ipa-modref -fno-tree-ter
-    -fno-code-hoisting)
+    -fno-tree-pta -fno-cse-follow-jumps -fno-if-conversion -fno-ipa-modref
+    -fno-code-hoisting -fno-expensive-optimizations -fno-caller-saves -fno-tree-copy-prop)
 set(DOS_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(DOS_FLAGS ${DOS_CODEGEN} -DREAL_MODE -fno-pic -fno-pie -fno-exceptions -fno-rtti
     -fno-asynchronous-unwind-tables -fno-stack-protector ${RUNTIME_FLAGS})

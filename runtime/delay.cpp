@@ -66,8 +66,9 @@ unsigned short position()
 	return halve ? count >> 1 : count - 1;
 }
 
-/* One poll: a rise of the position is a reload, a fall is time within a
- * period (a half in mode 3); and what it shows of the period. */
+/* The time since the last poll: a rise of the position is a reload, a fall
+ * is time within a period (a half in mode 3). And what the poll shows of
+ * the period and of the tick. */
 void poll(Counter0 &c, unsigned short ticks, unsigned short now)
 {
 	unsigned short moved = ticks - c.ticks;
@@ -80,7 +81,9 @@ void poll(Counter0 &c, unsigned short ticks, unsigned short now)
 	if (fell < 0) {
 		c.reloads++;
 		c.irq = halve ? moved : 0;
-		if (c.rise < -fell)
+		/* not from before a fall is known: the first interval, from
+		 * the poll before the loop, is shorter than the loop's */
+		if (c.rise < -fell && c.step != 0xFFFF)
 			c.rise = -fell;
 	} else if (fell < c.step) {
 		c.step = fell;
@@ -93,54 +96,62 @@ void poll(Counter0 &c, unsigned short ticks, unsigned short now)
 }
 
 /*
- * Clocks since the first poll, from below: the fall of the position since
- * then, and a period (a half in mode 3) for each reload since then.
- *
- * The period, from below, two ways. By the counts: mode 2's is the highest
- * position plus one for the clock at 0. In mode 3 the half that IRQ 0
- * starts (OUT high) is never shorter than the other and at most a clock
- * longer, but the handler may hide its top counts: the period is twice
- * the other half's highest position, plus one if a half has shown 0. The
- * tick tells the halves apart when it follows counter 0 (it moves at the
- * reload that starts the half OUT is high, whose positions are left out);
- * otherwise the highest position may be either half's, and the period is
- * taken a clock shorter. By the polls: a half (mode 3) or a period (mode 2)
- * is at least the biggest rise plus the smallest fall between two polls,
- * since the poll interval across a reload is never shorter than the loop's
- * (the IRQ 0 handler only adds); in mode 3 the period is at least twice
- * that less one. That one holds where the counts cannot tell: a poll loop
- * in step with counter 0, or a few polls a period.
- *
- * The reloads: the rises seen, or as many as the BIOS tick shows when it
- * follows counter 0 (one IRQ 0 a period). It is read before each latch, so
- * it never runs ahead of the reloads that came; in mode 3 its k interrupts
- * mean at least 2k - 1 halves. Polls held up, or spaced a period or more
- * apart, miss reloads that only the tick shows. A tick slower than counter
- * 0, or none, shows fewer than the rises. Polls that have seen no rise
- * while the tick moved, by never more than 2 between them, are spaced
- * about a period (or half one) of the BIOS's 65536 apart, their counts
- * falling slowly: they cannot tell the period, which is taken as that.
+ * Reloads since the first poll (halves in mode 3), from below: the rises
+ * seen, or as many as the BIOS tick shows when it follows counter 0 (one
+ * IRQ 0 a period): polls held up, or spaced a period or more apart, miss
+ * reloads that only the tick shows. It is read before each latch, so it
+ * never runs ahead of the reloads that came; in mode 3 its k interrupts
+ * mean at least 2k - 1 halves. A tick slower than counter 0, or none,
+ * shows fewer than the rises.
  */
-/* kept out of line: the wait comes out smaller */
-__attribute__((noinline)) long elapsed(const Counter0 &c)
+long shown_by_tick(const Counter0 &c)
 {
-	unsigned long reloads = c.reloads, n = c.top;
-	unsigned long by_rise = c.rise + (unsigned long)c.step;
-	long shown = ((long)c.ticks << halve) - halve;
+	return ((long)c.ticks << halve) - halve;
+}
 
-	n = (n << halve) + c.zero;
-	if (halve && shown + 2 < (long)reloads)
+/*
+ * The period in clocks, from below. Mode 2's is the highest position plus
+ * one for the clock at 0. In mode 3 the half that IRQ 0 starts (OUT high)
+ * is never shorter than the other and at most a clock longer, but the
+ * handler may hide its top counts: the period is twice the other half's
+ * highest position, plus one if a half has shown 0. The tick tells the
+ * halves apart when it follows counter 0 (it moves at the reload that
+ * starts the half OUT is high, whose positions are left out); otherwise
+ * the highest position may be either half's, and the period is taken a
+ * clock shorter.
+ *
+ * The BIOS's 65536: taken within 256 clocks of it by the counts, or by
+ * the polls (a period, or a half, is about the biggest rise plus the
+ * smallest fall, which tells it where a few polls a period cannot see its
+ * top), or where the polls have seen no rise while the tick moved, by
+ * never more than 2 between them: spaced a period or a half apart, their
+ * counts falling slowly, they cannot tell the period.
+ */
+unsigned long period(const Counter0 &c, long shown)
+{
+	unsigned long n = ((unsigned long)c.top << halve) + c.zero;
+	unsigned long by_rise = c.rise + (unsigned long)c.step;
+
+	if (halve && shown + 2 < (long)c.reloads)
 		n--;
 	by_rise = (by_rise << halve) - halve;
-	if (n < by_rise)
-		n = by_rise;
-	if (n > PIT_MAX_COUNT - 256)
+	if (n > PIT_MAX_COUNT - 256 || by_rise > PIT_MAX_COUNT - 256 ||
+	    (!c.reloads && shown > 0 && c.jump <= 2))
 		n = PIT_MAX_COUNT;
-	if (shown > (long)reloads) {
-		if (!reloads && c.jump <= 2)
-			n = PIT_MAX_COUNT;
+	return n;
+}
+
+/* Clocks since the first poll, from below: the fall of the position since
+ * then, and a period (a half in mode 3, an odd number of them counting the
+ * shorter half last) for each reload since then. Kept out of line: the
+ * wait comes out smaller. */
+__attribute__((noinline)) long elapsed(const Counter0 &c)
+{
+	long shown = shown_by_tick(c);
+	unsigned long n = period(c, shown), reloads = c.reloads;
+
+	if (shown > (long)reloads)
 		reloads = shown;
-	}
 	return (long)c.first - c.last + (long)(reloads * n >> halve);
 }
 

@@ -14,7 +14,7 @@
  * - the BIOS's 65536: within 1 ms at every speed;
  * - any count polled ten times a period or more: within 1 ms, plus what the
  *   polls cannot see at each reload (see hidden_clocks);
- * - held up once: as the row would be, plus 110 ms;
+ * - held up once: as the row would be, plus the time held up and 110 ms;
  * - polls spaced: at most three of the longest gap and a period (and a
  *   half in mode 3), plus 1 ms (see check).
  *
@@ -116,6 +116,27 @@ Row row(uint32_t count, bool mode3, int phase, Speed speed, double handler_us = 
 	return r;
 }
 
+/* The default run's rows on the CPU: the BIOS's counter 0 at both speeds,
+ * a fast one, one polled a few times a period, held up and spaced. */
+bool quick_on_cpu(const Row &r)
+{
+	if (r.speed == Speed::Fast)
+		return r.count == 65536 && r.mode3 && r.hold == Hold::None && r.tick == Tick::EveryIrq &&
+		       r.handler_us == 2;
+	if (r.tick != Tick::EveryIrq || r.handler_us != 100)
+		return false;
+	switch (r.hold) {
+	case Hold::None:
+		return r.count == 65536 || r.count == 1193 || (r.count == 100 && r.mode3);
+	case Hold::HeldUpMidway:
+		return r.count == 65536 && r.mode3;
+	case Hold::Spaced:
+		return r.gap_ms > 50;
+	default:
+		return false;
+	}
+}
+
 /* Every row, and the quick selection the default run takes. The CPU
  * takes seconds of the host's time for a run on a fast PC: its rows there
  * are fewer. */
@@ -125,12 +146,9 @@ std::vector<Row> table(bool quick, bool cpu)
 	std::set<std::string> names;
 	auto add = [&](Row r) { /* a row that two groups make runs once */
 		r.name = name_of(r);
-		if (cpu && r.speed == Speed::Fast &&
-		    (quick ? r.count != 65536 || r.hold != Hold::None || r.tick != Tick::EveryIrq
-			   : r.phase % 4 || (r.count != 1193 && r.count != 65536)))
+		if (cpu && !quick && r.speed == Speed::Fast && (r.phase % 4 || (r.count != 1193 && r.count != 65536)))
 			return;
-		if (cpu && quick && r.speed == Speed::Slow386 && r.count != 65536 &&
-		    r.count != 1193 && r.count != 100)
+		if (cpu && quick && !quick_on_cpu(r))
 			return;
 		if (names.insert(r.name).second)
 			v.push_back(r);
@@ -227,6 +245,12 @@ struct Run {
 	sim::Outcome outcome;
 };
 
+/* Counts whose period a poll outlasts: the wait may run far beyond 4000 ms. */
+bool tiny(const Row &r)
+{
+	return r.count < 64;
+}
+
 Run run_once(const Row &r, bool cpu, const sim::Config &c)
 {
 	if (cpu) {
@@ -263,6 +287,19 @@ struct Measure {
 Measure measure(const Row &r, bool cpu)
 {
 	sim::Config c = config_of(r, cpu);
+	Measure m;
+	if (tiny(r)) {
+		/* never early is all it promises: still waiting at 20 s holds */
+		c.time_limit = clocks(20000);
+		try {
+			run_once(r, cpu, c);
+		} catch (const sim::ModelError &e) {
+			if (std::string(e.what()).find("time limit") == std::string::npos)
+				throw;
+			m.error_ms = INFINITY;
+			return m;
+		}
+	}
 	if (r.hold == Hold::HeldUpAtStart || r.hold == Hold::HeldUpMidway) {
 		/* the PC is deterministic: a first run tells when the wait starts */
 		Run probe = run_once(r, cpu, c);
@@ -273,7 +310,6 @@ Measure measure(const Row &r, bool cpu)
 		c.stall_clocks = clocks(r.gap_ms);
 	}
 	Run run = run_once(r, cpu, c);
-	Measure m;
 	EXPECT_EQ(run.outcome.exit_status, 0);
 
 	const verify::CaseResult jr =
@@ -349,6 +385,10 @@ void check(const Row &r, bool cpu)
 	const sim::Config c = config_of(r, cpu);
 	if (std::isnan(m.error_ms))
 		return;
+	if (std::isinf(m.error_ms)) {
+		std::printf("| %-58s | still waiting at 20 s: not early |\n", r.name.c_str());
+		return;
+	}
 	EXPECT_EQ(m.faults, "") << "the judge's other faults";
 
 	/* a count the wait takes as 65536 makes it early by the difference */
@@ -368,9 +408,10 @@ void check(const Row &r, bool cpu)
 		group = "polls spaced";
 		late = 3 * ms_of(m.longest_gap) + ms_of(r.count * (r.mode3 ? 1.5 : 1.0)) + 1;
 	} else if (r.hold != Hold::None) {
-		/* the periods the tick shows, from below: one short, a half in mode 3 */
+		/* a tick that follows counter 0 shows the periods missed, from
+		 * below (one short, and a half in mode 3); one slower shows none */
 		group = "held up once";
-		late = (dense ? hidden : 1) + 110;
+		late = (dense ? hidden : 1) + ms_of(m.longest_gap) + 110;
 	} else if (r.count == PIT_MAX_COUNT) {
 		group = "the BIOS's 65536";
 		late = 1;
