@@ -15,10 +15,11 @@
  * out afresh from them at every poll, so a period learnt late counts for
  * the reloads before it too.
  *
- * The one exception: a period within 256 clocks of the BIOS's 65536 is
+ * The one exception: a period within 512 clocks of the BIOS's 65536 is
  * taken as 65536, since a slow PC's handler and poll loop can hide that
- * many counts after each reload. A count really in that band (65280 to
- * 65535) makes the wait early by up to 256 clocks a period.
+ * many counts after each reload (a BIOS's handler takes some 220 us on a
+ * 386 of 2 M instructions a second). A count really in that band (65024
+ * to 65535) makes the wait early by up to 512 clocks a period.
  */
 #include "../hw/pit.h"
 #include "dosapi.h"
@@ -120,22 +121,23 @@ long shown_by_tick(const Counter0 &c)
  * the highest position may be either half's, and the period is taken a
  * clock shorter.
  *
- * The BIOS's 65536: taken within 256 clocks of it by the counts, or by
+ * The BIOS's 65536: taken within 512 clocks of it by the counts, or by
  * the polls (a period, or a half, is about the biggest rise plus the
  * smallest fall, which tells it where a few polls a period cannot see its
  * top), or where the polls have seen no rise while the tick moved, by
  * never more than 2 between them: spaced a period or a half apart, their
  * counts falling slowly, they cannot tell the period.
  */
-unsigned long period(const Counter0 &c, long shown)
+long period(const Counter0 &c, long shown)
 {
-	unsigned long n = ((unsigned long)c.top << halve) + c.zero;
-	unsigned long by_rise = c.rise + (unsigned long)c.step;
+	/* signed: nothing seen yet is 0 or -1, never a wrapped-round 65536 */
+	long n = ((long)c.top << halve) + c.zero;
+	long by_rise = c.rise + (long)c.step;
 
 	if (halve && shown + 2 < (long)c.reloads)
 		n--;
 	by_rise = (by_rise << halve) - halve;
-	if (n > PIT_MAX_COUNT - 256 || by_rise > PIT_MAX_COUNT - 256 ||
+	if (n > PIT_MAX_COUNT - 512 || by_rise > PIT_MAX_COUNT - 512 ||
 	    (!c.reloads && shown > 0 && c.jump <= 2))
 		n = PIT_MAX_COUNT;
 	return n;
@@ -148,11 +150,11 @@ unsigned long period(const Counter0 &c, long shown)
 __attribute__((noinline)) long elapsed(const Counter0 &c)
 {
 	long shown = shown_by_tick(c);
-	unsigned long n = period(c, shown), reloads = c.reloads;
+	long n = period(c, shown), reloads = c.reloads;
 
-	if (shown > (long)reloads)
+	if (shown > reloads)
 		reloads = shown;
-	return (long)c.first - c.last + (long)(reloads * n >> halve);
+	return (long)c.first - c.last + (reloads * n >> halve);
 }
 
 } // namespace

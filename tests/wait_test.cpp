@@ -9,7 +9,7 @@
  * simulated CPU), and is held to its bound:
  *
  * - every row: never early, at most 0.01 ms under 4000 (the 2 ppm between
- *   1193180 and 1193182 Hz); counts of 65280 to 65535, which the wait takes
+ *   1193180 and 1193182 Hz); counts of 65024 to 65535, which the wait takes
  *   as the BIOS's 65536, early by at most what that makes;
  * - the BIOS's 65536: within 1 ms at every speed;
  * - any count polled ten times a period or more: within 1 ms, plus what the
@@ -314,7 +314,7 @@ Measure measure(const Row &r, bool cpu)
 
 	const verify::CaseResult jr =
 	    verify::judge_trace(qemu_case(c), program_trace(*run.pc, run.outcome));
-	const verify::Figure *f = jr.figure("wait_ms_trace_clock");
+	const verify::Figure *f = jr.figure("wait_ms");
 	if (!f) {
 		ADD_FAILURE() << "the judge found no wait:\n" << faults_of(jr);
 		return m;
@@ -392,7 +392,7 @@ void check(const Row &r, bool cpu)
 	EXPECT_EQ(m.faults, "") << "the judge's other faults";
 
 	/* a count the wait takes as 65536 makes it early by the difference */
-	const bool band = r.count >= PIT_MAX_COUNT - 256 && r.count < PIT_MAX_COUNT;
+	const bool band = r.count >= PIT_MAX_COUNT - 512 && r.count < PIT_MAX_COUNT;
 	const double early = band ? ms_of((PIT_MAX_COUNT - r.count) * m.periods) : 0;
 	const bool spaced = r.hold == Hold::Spaced;
 	const bool dense = !spaced && r.count >= 10 * m.mean_gap;
@@ -416,7 +416,7 @@ void check(const Row &r, bool cpu)
 		group = "the BIOS's 65536";
 		late = 1;
 	} else if (dense) {
-		group = band ? "65280 to 65535, taken as 65536" : r.mode3 ? "mode 3" : "mode 2";
+		group = band ? "65024 to 65535, taken as 65536" : r.mode3 ? "mode 3" : "mode 2";
 		late = hidden;
 	} else {
 		group = "polled under ten times a period";
