@@ -132,7 +132,8 @@ long period(const Counter0 &c, long shown)
 {
 	/* signed: nothing seen yet is 0 or -1, never a wrapped-round 65536 */
 	long n = ((long)c.top << halve) + c.zero;
-	long by_rise = c.rise + (long)c.step;
+	/* a rise is kept only once a fall is known */
+	long by_rise = c.rise ? c.rise + (long)c.step : 0;
 
 	if (halve && shown + 2 < (long)c.reloads)
 		n--;

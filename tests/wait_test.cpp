@@ -71,11 +71,12 @@ double ms_of(double clocks)
 	return clocks * 1000.0 / sim::kClockHz;
 }
 
-/* The counts of the table: the edges and common rates, and 20 more drawn. */
+/* The counts of the table: the edges (65024 is the lowest the wait takes
+ * as 65536) and common rates, and 20 more drawn. */
 std::vector<uint32_t> counts()
 {
-	std::vector<uint32_t> v = {2,	  3,	 100,	1193,  1194,  1704,  11932,
-				   16384, 32767, 32768, 59659, 65534, 65535, 65536};
+	std::vector<uint32_t> v = {2,	  3,	 100,	1193,  1194,  1704,	11932, 16384,
+				   32767, 32768, 59659, 65023, 65024, 65534, 65535, 65536};
 	std::mt19937 gen(8254);
 	std::uniform_int_distribution<uint32_t> any(2, 65536);
 	for (int i = 0; i < 20; i++)
@@ -130,11 +131,12 @@ bool quick_on_cpu(const Row &r)
 		return r.count == 65536 || r.count == 1193 || (r.count == 100 && r.mode3);
 	case Hold::HeldUpMidway:
 		return r.count == 65536 && r.mode3;
+	case Hold::HeldUpAtStart: /* its tick jumps before a fall is seen */
+		return r.count == 1193 && r.mode3;
 	case Hold::Spaced:
 		return r.gap_ms > 50;
-	default:
-		return false;
 	}
+	return false;
 }
 
 /* Every row, and the quick selection the default run takes. The CPU
