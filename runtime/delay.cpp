@@ -18,7 +18,7 @@
  * The one exception: a period within 512 clocks of the BIOS's 65536 is
  * taken as 65536, since a slow PC's handler and poll loop can hide that
  * many counts after each reload (a BIOS's handler takes some 220 us on a
- * 386 of 2 M instructions a second). A count really in that band (65024
+ * 386 of 2 M instructions a second). A count really in that band (65025
  * to 65535) makes the wait early by up to 512 clocks a period.
  */
 #include "../hw/pit.h"

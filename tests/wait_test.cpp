@@ -9,7 +9,7 @@
  * simulated CPU), and is held to its bound:
  *
  * - every row: never early, at most 0.01 ms under 4000 (the 2 ppm between
- *   1193180 and 1193182 Hz); counts of 65024 to 65535, which the wait takes
+ *   1193180 and 1193182 Hz); counts of 65025 to 65535, which the wait takes
  *   as the BIOS's 65536, early by at most what that makes;
  * - the BIOS's 65536: within 1 ms at every speed;
  * - any count polled ten times a period or more: within 1 ms, plus what the
@@ -71,12 +71,12 @@ double ms_of(double clocks)
 	return clocks * 1000.0 / sim::kClockHz;
 }
 
-/* The counts of the table: the edges (65024 is the lowest the wait takes
+/* The counts of the table: the edges (65025 is the lowest the wait takes
  * as 65536) and common rates, and 20 more drawn. */
 std::vector<uint32_t> counts()
 {
 	std::vector<uint32_t> v = {2,	  3,	 100,	1193,  1194,  1704,	11932, 16384,
-				   32767, 32768, 59659, 65023, 65024, 65534, 65535, 65536};
+				   32767, 32768, 59659, 65024, 65025, 65534, 65535, 65536};
 	std::mt19937 gen(8254);
 	std::uniform_int_distribution<uint32_t> any(2, 65536);
 	for (int i = 0; i < 20; i++)
@@ -394,7 +394,7 @@ void check(const Row &r, bool cpu)
 	EXPECT_EQ(m.faults, "") << "the judge's other faults";
 
 	/* a count the wait takes as 65536 makes it early by the difference */
-	const bool band = r.count >= PIT_MAX_COUNT - 512 && r.count < PIT_MAX_COUNT;
+	const bool band = r.count > PIT_MAX_COUNT - 512 && r.count < PIT_MAX_COUNT;
 	const double early = band ? ms_of((PIT_MAX_COUNT - r.count) * m.periods) : 0;
 	const bool spaced = r.hold == Hold::Spaced;
 	const bool dense = !spaced && r.count >= 10 * m.mean_gap;
@@ -418,7 +418,7 @@ void check(const Row &r, bool cpu)
 		group = "the BIOS's 65536";
 		late = 1;
 	} else if (dense) {
-		group = band ? "65024 to 65535, taken as 65536" : r.mode3 ? "mode 3" : "mode 2";
+		group = band ? "65025 to 65535, taken as 65536" : r.mode3 ? "mode 3" : "mode 2";
 		late = hidden;
 	} else {
 		group = "polled under ten times a period";
