@@ -101,13 +101,14 @@ void poll(Counter0 &c, unsigned short ticks, unsigned short now)
  * seen, or as many as the BIOS tick shows when it follows counter 0 (one
  * IRQ 0 a period): polls held up, or spaced a period or more apart, miss
  * reloads that only the tick shows. It is read before each latch, so it
- * never runs ahead of the reloads that came; in mode 3 its k interrupts
- * mean at least 2k - 1 halves. A tick slower than counter 0, or none,
- * shows fewer than the rises.
+ * runs ahead of the reloads that came by one at most (QEMU raises IRQ 0 a
+ * moment before its count shows the reload): one is taken off; in mode 3
+ * k interrupts mean at least 2k - 1 halves. A tick slower than counter 0,
+ * or none, shows fewer than the rises.
  */
 long shown_by_tick(const Counter0 &c)
 {
-	return ((long)c.ticks << halve) - halve;
+	return ((c.ticks - 1L) << halve) - halve;
 }
 
 /*
@@ -135,7 +136,7 @@ long period(const Counter0 &c, long shown)
 	/* a rise is kept only once a fall is known */
 	long by_rise = c.rise ? c.rise + (long)c.step : 0;
 
-	if (halve && shown + 2 < (long)c.reloads)
+	if (halve && shown + 4 < (long)c.reloads)
 		n--;
 	by_rise = (by_rise << halve) - halve;
 	if (n > PIT_MAX_COUNT - 512 || by_rise > PIT_MAX_COUNT - 512 ||

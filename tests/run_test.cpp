@@ -346,6 +346,10 @@ sim::Config judged_config(sim::Config::Bios bios, bool console, uint32_t count, 
 	c.console = console;
 	c.counter0_count = count;
 	c.portb = portb;
+	/* a poll of a whole number of clocks, always the same, could keep in
+	 * step with a fast counter 0 and never see its top counts; a real
+	 * PC's polls vary a little */
+	c.access_jitter = 1;
 	return c;
 }
 

@@ -15,8 +15,8 @@
  * - any count polled ten times a period or more: within 1 ms, plus what the
  *   polls cannot see at each reload (see hidden_clocks);
  * - held up once: as the row would be, plus the time held up and 110 ms;
- * - polls spaced: at most three of the longest gap and a period (and a
- *   half in mode 3), plus 1 ms (see check).
+ * - polls spaced: at most three of the longest gap and two periods (and
+ *   a half in mode 3), plus 1 ms (see check).
  *
  * Each row prints its error; the suites' last lines give the worst of each
  * group.
@@ -404,11 +404,12 @@ void check(const Row &r, bool cpu)
 	if (spaced) {
 		/* the poll that first shows 4000 ms comes up to a gap late; the
 		 * interrupts of the first gap (a period more, at most) may come
-		 * before the tick's first reading, and in mode 3 its k mean 2k - 1
+		 * before the tick's first reading, one is taken off for the tick
+		 * that may lead the counts, and in mode 3 its k mean 2k - 1
 		 * halves; and the hold after the last poll is in the wait as the
 		 * judge times it */
 		group = "polls spaced";
-		late = 3 * ms_of(m.longest_gap) + ms_of(r.count * (r.mode3 ? 1.5 : 1.0)) + 1;
+		late = 3 * ms_of(m.longest_gap) + ms_of(r.count * (r.mode3 ? 2.5 : 2.0)) + 1;
 	} else if (r.hold != Hold::None) {
 		/* a tick that follows counter 0 shows the periods missed, from
 		 * below (one short, and a half in mode 3); one slower shows none */

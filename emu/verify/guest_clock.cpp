@@ -97,29 +97,27 @@ void set_guest_times(const emu::QemuCase &c, emu::ProgramTrace &tr)
 
 	/* any other point at the next known one: a program's access came no
 	 * later than the next reading of counter 0 (in a wait that polls, a
-	 * few instructions before it); held within its reload */
+	 * few instructions before it); at the last known one when none comes
+	 * after (the switch-off, a few instructions after the last poll). Not
+	 * held to the reloads its IRQ 0 edges tell of: QEMU tells of an edge
+	 * a little before or some polls after the count shows it */
 	size_t next = 0;
-	auto at = [&](size_t key, const emu::Irq0Edges *edges) {
+	auto at = [&](size_t key) {
 		while (next < known.size() && known[next].key < key)
 			next++;
-		double t = (double)(next < known.size() ? known[next] : known.back()).clocks;
-		if (edges) {
-			const double top = (double)clock.reloads(*edges) * (double)clock.period();
-			t = std::min(std::max(t, top - (double)clock.period()), top);
-		}
-		return us(t);
+		return us((double)(next < known.size() ? known[next] : known.back()).clocks);
 	};
 	size_t d = 0;
 	for (size_t i = 0; i <= tr.ports.size(); i++) {
 		for (; d < tr.dos.size() && tr.dos[d].before == i; d++) {
 			emu::DosCall &call = tr.dos[d];
 			if (call.us_begin < 0)
-				call.us_begin = at(2 * i, nullptr);
+				call.us_begin = at(2 * i);
 			if (call.us_end < 0)
 				call.us_end = call.us_begin;
 		}
 		if (i < tr.ports.size())
-			tr.ports[i].us = at(2 * i + 1, &tr.ports[i].edges);
+			tr.ports[i].us = at(2 * i + 1);
 	}
 	tr.us_end = std::max(tr.ports.empty() ? 0 : tr.ports.back().us, us((double)last));
 }

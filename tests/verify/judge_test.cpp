@@ -47,6 +47,7 @@ struct Script {
 	int64_t poll_us = 100;	      /* between two polls of counter 0 */
 	int64_t handler_us = 0;	      /* IRQ 0's handler at each rise, delaying the poll after */
 	bool portb_on = false;	      /* port B's bits 0 and 1 set before the start */
+	int64_t edge_lag_us = 0;      /* IRQ 0's edges told this long after the counts show them */
 };
 
 class Trace
@@ -89,7 +90,8 @@ public:
 	/* its reloads so far as IRQ 0's edges: in mode 3 a rise and a fall a period */
 	emu::Irq0Edges edges() const
 	{
-		const long n = reload(), c = clocks();
+		const long n = reload();
+		const long c = (long)((double)std::max<int64_t>(0, us - s_.edge_lag_us) * 1.19318);
 
 		if (!s_.mode3)
 			return {(uint32_t)(c / n), (uint32_t)(c / n)};
@@ -374,6 +376,17 @@ const Row rows[] = {
     /* polls 100 µs apart: the made-up wait ends up to 0.1 ms past its aim */
     {"a wait 0.15 ms early", [](Script &s) { s.wait_ms = 3999.85 - 0.1; }, "wait"},
     {"a wait 0.9 ms late", [](Script &s) { s.wait_ms = 4000.9; }, nullptr},
+    /* QEMU may tell of IRQ 0's edge some polls after its count shows the
+     * reload: the switch-off's time is not held back to the edges */
+    {"IRQ 0's edges told 0.6 ms late, counter 0 fast in mode 3",
+     [](Script &s) {
+	     s.counter0_count = 1704;
+	     s.mode3 = true;
+	     s.edge_lag_us = 600;
+     },
+     nullptr},
+    {"IRQ 0's edges told 0.3 ms late, the BIOS's counter 0",
+     [](Script &s) { s.edge_lag_us = 300; }, nullptr},
     {"counter 0 fast, late by less than the handler's time at each interrupt",
      [](Script &s) {
 	     s.counter0_count = 1193;
