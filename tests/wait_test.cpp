@@ -316,7 +316,7 @@ Measure measure(const Row &r, bool cpu)
 
 	const verify::CaseResult jr =
 	    verify::judge_trace(qemu_case(c), program_trace(*run.pc, run.outcome));
-	const verify::Figure *f = jr.figure("wait_ms");
+	const verify::Figure *f = jr.figure(verify::Fig::wait_ms);
 	if (!f) {
 		ADD_FAILURE() << "the judge found no wait:\n" << faults_of(jr);
 		return m;
