@@ -19,16 +19,26 @@ int64_t Counter0Clock::reloads(const emu::Irq0Edges &e) const
 	return mode3_ ? (int64_t)e.rises + e.falls : (int64_t)e.rises;
 }
 
-int64_t Counter0Clock::clocks(unsigned count, const emu::Irq0Edges &e, int64_t after) const
+int64_t Counter0Clock::next(unsigned count, const emu::Irq0Edges &e)
 {
 	/* a position from 1 to the period; the period itself at a reload (QEMU
 	 * shows 65536 as 0 in either mode) */
 	long at = pit_position((unsigned short)count, mode3_);
 	if (at <= 0)
 		at = period_;
-	int64_t t = reloads(e) * period_ - at;
-	if (t < after && t + period_ >= after)
-		t += period_;
+	const int64_t n = reloads(e);
+	int64_t t = n * period_ - at;
+	if (started_) {
+		if (t < last_ && t + period_ >= last_)
+			t += period_; /* the edge told late */
+		else if (n == last_reloads_ + 1 && t - period_ >= last_ &&
+			 t - period_ - last_ < period_ / 2)
+			t -= period_; /* told early: the counts still fall towards it */
+		t = std::max(t, last_);
+	}
+	started_ = true;
+	last_ = t;
+	last_reloads_ = n;
 	return t;
 }
 
@@ -54,7 +64,7 @@ struct Reading {
 
 void set_guest_times(const emu::QemuCase &c, emu::ProgramTrace &tr)
 {
-	const Counter0Clock clock(c);
+	Counter0Clock clock(c);
 	std::vector<Reading> readings, reads;
 	std::vector<Known> known;
 
@@ -80,9 +90,9 @@ void set_guest_times(const emu::QemuCase &c, emu::ProgramTrace &tr)
 	std::vector<Reading> all(readings.size() + reads.size());
 	std::merge(readings.begin(), readings.end(), reads.begin(), reads.end(), all.begin(),
 		   [](const Reading &a, const Reading &b) { return a.key < b.key; });
-	int64_t last = std::numeric_limits<int64_t>::min() / 2;
+	int64_t last = 0;
 	for (const Reading &x : all) {
-		last = std::max(last, clock.clocks(x.count, x.edges, last));
+		last = clock.next(x.count, x.edges);
 		known.push_back({x.key, last});
 	}
 	if (known.empty())

@@ -29,14 +29,19 @@ public:
 	/* Reloads up to a point, from IRQ 0's level changes: each rise in
 	 * mode 2, each rise and fall in mode 3. */
 	int64_t reloads(const emu::Irq0Edges &e) const;
-	/* The time, in clocks on a scale of the run's own, of a count read
-	 * after these edges. Never before `after` (a read at the very clock
-	 * of a reload may come before QEMU tells of the reload). */
-	int64_t clocks(unsigned count, const emu::Irq0Edges &e, int64_t after) const;
+	/* The time, in clocks on a scale of the run's own, of the next count
+	 * read, after these edges. QEMU tells of an edge a moment before the
+	 * count shows its reload, or some polls after: a read is never taken
+	 * as before the last one, nor as a period after it when one edge
+	 * alone came between and the counts show no reload (so a poll held up
+	 * for one to one and a half periods is taken as that much shorter). */
+	int64_t next(unsigned count, const emu::Irq0Edges &e);
 
 private:
 	bool mode3_;
 	long period_;
+	bool started_ = false;
+	int64_t last_ = 0, last_reloads_ = 0;
 };
 
 /* Sets every time in the trace (ports, DOS calls, the end) in µs since the

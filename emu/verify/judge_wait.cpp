@@ -36,7 +36,7 @@ double median(std::vector<double> v)
  * figures; returns the interrupts times the handler's time, in ms. */
 double handler_allowance(Run &run)
 {
-	const Counter0Clock clock(run.c);
+	Counter0Clock clock(run.c);
 	const bool edges = run.tr.edges.rises > 0; /* QEMU's trace tells the reloads */
 	std::vector<double> plain, with_irq;
 	PitReads pit;
@@ -48,7 +48,7 @@ double handler_allowance(Run &run)
 		if (i <= run.read_at[2] || a.kind != PitAccess::read || !a.whole || a.counter)
 			continue;
 		const emu::PortAccess &at = run.p[a.latched_at];
-		const int64_t t = clock.clocks(a.count, at.edges, last_clocks);
+		const int64_t t = clock.next(a.count, at.edges);
 		if (reads++) {
 			gap_us = std::max(gap_us, at.us - last_us);
 			(at.edges.rises > last_edges.rises ? with_irq : plain)

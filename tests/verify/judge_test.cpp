@@ -387,6 +387,16 @@ const Row rows[] = {
      nullptr},
     {"IRQ 0's edges told 0.3 ms late, the BIOS's counter 0",
      [](Script &s) { s.edge_lag_us = 300; }, nullptr},
+    /* and a moment before it */
+    {"IRQ 0's edges told 0.02 ms early, the BIOS's counter 0",
+     [](Script &s) { s.edge_lag_us = -20; }, nullptr},
+    {"IRQ 0's edges told 0.02 ms early, counter 0 fast in mode 3",
+     [](Script &s) {
+	     s.counter0_count = 1704;
+	     s.mode3 = true;
+	     s.edge_lag_us = -20;
+     },
+     nullptr},
     {"counter 0 fast, late by less than the handler's time at each interrupt",
      [](Script &s) {
 	     s.counter0_count = 1193;
