@@ -40,19 +40,19 @@ unsigned char halve;
  * count halved, before the end of the half under way.
  */
 struct Counter0 {
-	unsigned short first;	/* position at the first poll */
-	unsigned short last;	/* position at the latest poll */
-	unsigned long reloads;	/* rises seen since the first poll; halves in mode 3 */
-	unsigned short top;	/* the highest position seen since the first reload;
-				   mode 3: in halves that IRQ 0 did not start */
-	unsigned short irq;	/* mode 3: the tick moved at the reload that began
-				   the half under way (or it is the first) */
-	unsigned short zero;	/* 1 once position 0 is seen (mode 2: from the start) */
-	unsigned short rise;	/* the biggest rise, at a reload */
-	unsigned short step;	/* the smallest fall between two polls */
-	unsigned short tick;	/* the BIOS tick just after the first poll */
-	unsigned short ticks;	/* its moves since, read before the latest poll */
-	unsigned short jump;	/* the most it moved between two polls */
+	unsigned short first;  /* position at the first poll */
+	unsigned short last;   /* position at the latest poll */
+	unsigned long reloads; /* rises seen since the first poll; halves in mode 3 */
+	unsigned short top;    /* the highest position seen since the first reload;
+				  mode 3: in halves that IRQ 0 did not start */
+	unsigned short irq;    /* mode 3: the tick moved at the reload that began
+				  the half under way (or it is the first) */
+	unsigned short zero;   /* 1 once position 0 is seen (mode 2: from the start) */
+	unsigned short rise;   /* the biggest rise, at a reload */
+	unsigned short step;   /* the smallest fall between two polls */
+	unsigned short tick;   /* the BIOS tick just after the first poll */
+	unsigned short ticks;  /* its moves since, read before the latest poll */
+	unsigned short jump;   /* the most it moved between two polls */
 };
 
 Counter0 counter0;

@@ -75,7 +75,7 @@ double ms_of(double clocks)
  * as 65536) and common rates, and 20 more drawn. */
 std::vector<uint32_t> counts()
 {
-	std::vector<uint32_t> v = {2,	  3,	 100,	1193,  1194,  1704,	11932, 16384,
+	std::vector<uint32_t> v = {2,	  3,	 100,	1193,  1194,  1704,  11932, 16384,
 				   32767, 32768, 59659, 65024, 65025, 65534, 65535, 65536};
 	std::mt19937 gen(8254);
 	std::uniform_int_distribution<uint32_t> any(2, 65536);
@@ -122,8 +122,8 @@ Row row(uint32_t count, bool mode3, int phase, Speed speed, double handler_us = 
 bool quick_on_cpu(const Row &r)
 {
 	if (r.speed == Speed::Fast)
-		return r.count == 65536 && r.mode3 && r.hold == Hold::None && r.tick == Tick::EveryIrq &&
-		       r.handler_us == 2;
+		return r.count == 65536 && r.mode3 && r.hold == Hold::None &&
+		       r.tick == Tick::EveryIrq && r.handler_us == 2;
 	if (r.tick != Tick::EveryIrq || r.handler_us != 100)
 		return false;
 	switch (r.hold) {
@@ -147,16 +147,19 @@ std::vector<Row> table(bool quick, bool cpu)
 	std::vector<Row> v;
 	std::set<std::string> names;
 	auto add = [&](Row r) { /* a row that two groups make runs once */
-		r.name = name_of(r);
-		if (cpu && !quick && r.speed == Speed::Fast && (r.phase % 4 || (r.count != 1193 && r.count != 65536)))
-			return;
-		if (cpu && quick && !quick_on_cpu(r))
-			return;
-		if (names.insert(r.name).second)
-			v.push_back(r);
+				r.name = name_of(r);
+				if (cpu && !quick && r.speed == Speed::Fast &&
+				    (r.phase % 4 || (r.count != 1193 && r.count != 65536)))
+					return;
+				if (cpu && quick && !quick_on_cpu(r))
+					return;
+				if (names.insert(r.name).second)
+					v.push_back(r);
 	};
-	const std::vector<int> phases = quick ? std::vector<int>{3} : std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7};
-	const std::vector<uint32_t> all = quick ? std::vector<uint32_t>{100, 1193, 1704, 11932, 65535, 65536} : counts();
+	const std::vector<int> phases =
+	    quick ? std::vector<int>{3} : std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7};
+	const std::vector<uint32_t> all =
+	    quick ? std::vector<uint32_t>{100, 1193, 1704, 11932, 65535, 65536} : counts();
 
 	for (uint32_t n : all)
 		for (bool m3 : {false, true})
@@ -195,7 +198,8 @@ std::vector<Row> table(bool quick, bool cpu)
 					for (int p : phases) {
 						if (quick && (t == Tick::Chained || n == 11932))
 							continue;
-						Row r = row(n, m3, p, cpu ? Speed::Slow386 : Speed::Fast);
+						Row r = row(n, m3, p,
+							    cpu ? Speed::Slow386 : Speed::Fast);
 						r.tick = t;
 						r.hold = h;
 						r.gap_ms = 1000;
@@ -279,10 +283,10 @@ size_t first_poll(const sim::Pc &pc)
 
 /* What the wait did, and what its row allows. */
 struct Measure {
-	double error_ms = NAN;	  /* the judge's wait less 4000 ms */
-	double longest_gap = 0;	  /* clocks between two polls */
-	double mean_gap = 0;	  /* clocks a poll takes */
-	double periods = 0;	  /* counter 0's periods during the wait */
+	double error_ms = NAN;	/* the judge's wait less 4000 ms */
+	double longest_gap = 0; /* clocks between two polls */
+	double mean_gap = 0;	/* clocks a poll takes */
+	double periods = 0;	/* counter 0's periods during the wait */
 	std::string faults;
 };
 
