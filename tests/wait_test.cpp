@@ -245,25 +245,18 @@ sim::Cpu cpu_of(const Row &r)
 	return r.speed == Speed::Fast ? sim::Cpu::fast_pc() : sim::Cpu::slow_386();
 }
 
-/* One run of the whole program on the row's PC. */
-struct Run {
-	std::unique_ptr<sim::Pc> pc;
-	sim::Outcome outcome;
-};
-
 /* Counts whose period a poll outlasts: the wait may run far beyond 4000 ms. */
 bool tiny(const Row &r)
 {
 	return r.count < 64;
 }
 
-Run run_once(const Row &r, bool cpu, const sim::Config &c)
+/* One run of the whole program on the row's PC. */
+ComRun run_once(const Row &r, bool cpu, const sim::Config &c)
 {
-	if (cpu) {
-		ComRun cr = run_com_file(PITDEMO_COM, c, cpu_of(r));
-		return {std::move(cr.pc), cr.outcome};
-	}
-	Run run{std::make_unique<sim::Pc>(c), {}};
+	if (cpu)
+		return run_com_file(PITDEMO_COM, c, cpu_of(r));
+	ComRun run{std::make_unique<sim::Pc>(c), {}};
 	run.outcome = run.pc->run();
 	return run;
 }
@@ -294,28 +287,28 @@ Measure measure(const Row &r, bool cpu)
 {
 	sim::Config c = config_of(r, cpu);
 	Measure m;
-	if (tiny(r)) {
-		/* never early is all it promises: still waiting at 20 s holds */
-		c.time_limit = clocks(20000);
-		try {
-			run_once(r, cpu, c);
-		} catch (const sim::ModelError &e) {
-			if (std::string(e.what()).find("time limit") == std::string::npos)
-				throw;
-			m.error_ms = INFINITY;
-			return m;
-		}
-	}
 	if (r.hold == Hold::HeldUpAtStart || r.hold == Hold::HeldUpMidway) {
 		/* the PC is deterministic: a first run tells when the wait starts */
-		Run probe = run_once(r, cpu, c);
+		ComRun probe = run_once(r, cpu, c);
 		const size_t at = first_poll(*probe.pc);
 		EXPECT_LT(at, probe.pc->trace().size());
 		c.stall_at = (int64_t)(probe.pc->trace()[at].time +
 				       clocks(r.hold == Hold::HeldUpAtStart ? 0.01 : 2000));
 		c.stall_clocks = clocks(r.gap_ms);
 	}
-	Run run = run_once(r, cpu, c);
+	if (tiny(r))
+		c.time_limit = clocks(20000);
+	ComRun run;
+	try {
+		run = run_once(r, cpu, c);
+	} catch (const sim::ModelError &e) {
+		/* never early is all a tiny count's row promises: still waiting
+		 * at 20 s holds */
+		if (!tiny(r) || std::string(e.what()).find("time limit") == std::string::npos)
+			throw;
+		m.error_ms = INFINITY;
+		return m;
+	}
 	EXPECT_EQ(run.outcome.exit_status, 0);
 
 	const verify::CaseResult jr =
