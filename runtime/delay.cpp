@@ -11,15 +11,16 @@
  * highest positions the polls have shown, the reloads from the rises they
  * have seen and from the BIOS tick. What the polls cannot see (the top
  * counts that the IRQ 0 handler hides right after each reload) makes the
- * wait late, never early. The figures only grow, and the time is worked
- * out afresh from them at every poll, so a period learnt late counts for
- * the reloads before it too.
+ * wait late, never early. The time is worked out afresh from the figures
+ * at every poll, so a period learnt late counts for the reloads before it
+ * too.
  *
- * The one exception: a period within 512 clocks of the BIOS's 65536 is
- * taken as 65536, since a slow PC's handler and poll loop can hide that
- * many counts after each reload (a BIOS's handler takes some 220 us on a
- * 386 of 2 M instructions a second). A count really in that band (65025
- * to 65535) makes the wait early by up to 512 clocks a period.
+ * Two exceptions, both taking the BIOS's 65536 (see period): a period
+ * within 512 clocks of it, since a slow PC's handler and poll loop can
+ * hide that many counts after each reload (a BIOS's handler takes some
+ * 220 us on a 386 of 2 M instructions a second), so that a count really in
+ * that band (65025 to 65535) makes the wait early by up to 512 clocks a
+ * period; and polls spaced a period of it apart, which cannot tell.
  */
 #include "../hw/pit.h"
 #include "dosapi.h"
