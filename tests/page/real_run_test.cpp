@@ -1,5 +1,6 @@
 /* The page of a real verification of PITDEMO.COM, opened in Chromium: the
- * page the verifier writes (its record's "page"). */
+ * page the verifier wrote in its run on every case (test verify_pitdemo,
+ * whose record this reads). */
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -12,18 +13,11 @@ namespace fs = std::filesystem;
 
 TEST(RealRun, PitdemosPageLoadsWithEveryCasesPictureAndSound)
 {
-	fs::path dir = fs::path(REAL_RUN_DIR), json = dir / "record.json";
-	std::error_code ec;
-	fs::remove_all(dir, ec);
-	fs::create_directories(dir);
-	emu::ProcessRun v = emu::run_process(
-	    /* one case of each kind of PC: the page, not the program, is on trial */
-	    {PITVERIFY, "--case", "console", "--case", "file", "--case", "dosbox", "--case",
-	     "bochs", "--workdir", (dir / "run").string(), "--json", json.string(), PITDEMO_COM},
-	    {}, dir / "verify.log", 300);
-	ASSERT_EQ(v.exit_status, 0) << emu::slurp(dir / "verify.log");
+	std::ifstream json(PITDEMO_RECORD);
+	ASSERT_TRUE(json) << PITDEMO_RECORD << ": no record (run test verify_pitdemo first)";
 	nlohmann::json record;
-	std::ifstream(json) >> record;
+	json >> record;
+	ASSERT_EQ(record["exit_code"], 0) << "PITDEMO.COM was not accepted: " << PITDEMO_RECORD;
 
 	ASSERT_TRUE(record.contains("page") && record["page"].is_string());
 	fs::path html = record["page"].get<std::string>();

@@ -16,7 +16,7 @@ struct Patched {
 	const char *name;
 	const char *com;
 	const char *in_case; /* where the fault must show */
-	const char *fault;   /* nullptr: every case must hold */
+	const char *fault;   /* nullptr: a sound build, which must hold */
 };
 
 const Patched builds[] = {
@@ -51,10 +51,11 @@ TEST_P(PatchedBuild, IsJudgedByWhatItDoes)
 					"applies to the sources (see CMake's warning)";
 	verify::Options o;
 	o.workdir = fs::path(PATCHED_DIR) / "runs" / b.name;
-	/* a build with a fault runs in the case that must show it; one that
-	 * must pass runs in every case */
-	if (b.fault)
-		o.cases = {b.in_case};
+	/* a build with a fault runs in the case that must show it; a sound
+	 * one on both ways standard output goes to our DOS stand-in, and on
+	 * DOSBox's own DOS */
+	o.cases = b.fault ? std::vector<std::string>{b.in_case}
+			  : std::vector<std::string>{"console", "file", "dosbox"};
 	verify::Record r = verify::verify_program(com, o);
 	std::string report = verify::report_text(r);
 

@@ -1,6 +1,6 @@
 /*
  * pitverify itself on the real PITDEMO.COM: the record a real run writes,
- * two runs of one program at once, and a path emulators cannot take.
+ * on a path emulators cannot take; two runs of one program at once.
  */
 #include <chrono>
 #include <csignal>
@@ -13,8 +13,8 @@
 #include <sys/wait.h>
 #include <thread>
 
-#include "process.h"
 #include "../temp_folder.h"
+#include "process.h"
 
 namespace {
 
@@ -24,12 +24,6 @@ using nlohmann::json;
 class RealRun : public InTempDir<>
 {
 protected:
-	void TearDown() override
-	{
-		InTempDir::TearDown();
-		for (const fs::path &p : elsewhere_)
-			fs::remove_all(p);
-	}
 	/* pitverify ARGS..., its exit status; what it printed in `log` */
 	int verify(std::vector<std::string> args, const std::string &name, std::string &log,
 		   const std::vector<std::string> &env = {})
@@ -51,18 +45,23 @@ protected:
 		std::ifstream in(p);
 		return json::parse(in);
 	}
-	std::vector<fs::path> elsewhere_; /* run folders made outside dir */
 };
 
-TEST_F(RealRun, TheRecordHoldsEveryField)
+/* From a folder whose name no emulator takes as it stands (a space, quotes,
+ * %20, Cyrillic): the run's folder is a temporary one, which it says. */
+TEST_F(RealRun, TheRecordHoldsEveryFieldOnAPathEmulatorsCannotTake)
 {
-	fs::path com = program("plain");
+	const std::string folder = "a%20b \"q\" Пр";
+	fs::path com = program(folder), tmp = dir / "tmp";
+	fs::create_directories(tmp);
 	std::string log;
-	int status = verify({"--case", "console", "--case", "dosbox", "--json",
-			     (dir / "r.json").string(), com.string()},
-			    "run", log);
+	int status = verify({"--case", "console", "--case", "dosbox", com.string()}, "run", log,
+			    {"TMPDIR=" + tmp.string()});
 	ASSERT_EQ(status, 0) << log;
-	json r = read(dir / "r.json");
+	size_t at = log.find("Full record: ");
+	ASSERT_NE(at, std::string::npos) << log;
+	fs::path record = log.substr(at + 13, log.find('\n', at) - at - 13);
+	json r = read(record);
 
 	EXPECT_EQ(r["schema"], 1);
 	EXPECT_EQ(r["program"], com.string());
@@ -70,7 +69,9 @@ TEST_F(RealRun, TheRecordHoldsEveryField)
 	EXPECT_EQ(r["verdict"], "holds");
 	EXPECT_EQ(r["exit_code"], 0);
 	fs::path work = r["workdir"].get<std::string>();
-	EXPECT_EQ(work.parent_path(), dir / "plain" / "P.verify");
+	EXPECT_EQ(work.parent_path(), tmp);
+	EXPECT_NE(log.find("is a path emulators cannot take"), std::string::npos) << log;
+	EXPECT_EQ(record, work / "record.json");
 	EXPECT_NE(log.find(work.string()), std::string::npos) << "the report does not say where";
 	EXPECT_EQ(r["page"], (work / "index.html").string());
 	ASSERT_EQ(r["cases"].size(), 2u);
@@ -143,19 +144,6 @@ TEST_F(RealRun, TwoRunsOfOneProgramAtOnceEachJudgeRight)
 		EXPECT_EQ(read(run / "record.json")["verdict"], "holds") << run;
 }
 
-TEST_F(RealRun, APathEmulatorsCannotTakeStillRuns)
-{
-	fs::path com = program("a%20b \"q\" Пр");
-	std::string log;
-	int status = verify({"--case", "console", "--case", "dosbox", com.string()}, "odd", log);
-	size_t at = log.find("Full record: ");
-	ASSERT_NE(at, std::string::npos) << log;
-	fs::path record = log.substr(at + 13, log.find('\n', at) - at - 13);
-	elsewhere_.push_back(record.parent_path());
-	EXPECT_EQ(status, 0) << log;
-	EXPECT_EQ(read(record)["program"], com.string());
-}
-
 TEST_F(RealRun, NoEmulatorToRunIsNoJudgement)
 {
 	fs::path com = program("none");
@@ -181,9 +169,9 @@ TEST_F(RealRun, CtrlCLeavesNothingBehind)
 	posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
 	posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 	std::string c = com.string();
-	char *argv[] = {(char *)PITVERIFY, (char *)"--case", (char *)"console", (char *)"--case",
-			(char *)"file",	   (char *)"--case", (char *)"dosbox",	c.data(),
-			nullptr};
+	char *argv[] = {(char *)PITVERIFY, (char *)"--case", (char *)"console",
+			(char *)"--case",  (char *)"file",   (char *)"--case",
+			(char *)"dosbox",  c.data(),	     nullptr};
 	/* the emulators' own folders go to a TMPDIR of the test's */
 	std::vector<std::string> env_s = {"TMPDIR=" + tmp.string()};
 	for (char **e = environ; *e; e++)
