@@ -92,7 +92,7 @@ TEST_P(Mutant, EndsInTimeWithItsRecordAndPage)
 }
 
 /* the first few in every run; all under `ctest -L fuzz` */
-INSTANTIATE_TEST_SUITE_P(Quick, Mutant, testing::Range(0, 20));
+INSTANTIATE_TEST_SUITE_P(Quick, Mutant, testing::Range(0, 6));
 INSTANTIATE_TEST_SUITE_P(Fuzz, Mutant, testing::Range(0, 200));
 
 /* Programs that once broke a bound, and the case that showed it. */
