@@ -67,8 +67,8 @@ int run(int argc, char **argv)
 		    "Bochs's clock, %.1f s of the host's time for Bochs's whole run)\n",
 		    run.exit_status, run.program_ms, run.seconds);
 	for (const emu::Tone &t : run.speaker.tones)
-		std::printf("tone: %.2f Hz for %.1f ms, from %.1f ms into the program's run\n", t.hz,
-			    t.ms, t.start_ms);
+		std::printf("tone: %.2f Hz for %.1f ms, from %.1f ms into the program's run\n",
+			    t.hz, t.ms, t.start_ms);
 	if (run.speaker_left_on)
 		std::printf("(the speaker was still on when the program ended)\n");
 	return run.exit_status;
