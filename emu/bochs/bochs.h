@@ -1,7 +1,9 @@
 /*
  * Runs a DOS .COM program on Bochs's PC (its own CPU, 8254, speaker and
  * BIOS) with our DOS stand-in booted from a floppy, and brings back what
- * it wrote to standard output, its return code and the speaker's sound.
+ * it wrote to standard output, its return code and the speaker's tones.
+ * Bochs keeps a clock of its own: a fixed number of instructions a
+ * second, whatever the host does, so every run of a program is the same.
  */
 #ifndef EMU_BOCHS_H
 #define EMU_BOCHS_H
@@ -12,30 +14,37 @@
 #include <vector>
 
 #include "com_file.h"
+#include "wav.h"
 
 namespace emu {
 
+/* Bochs's clock: instructions a second (a fast 386's, Bochs's default). */
+constexpr uint64_t bochs_ips = 4000000;
+
 struct BochsOptions {
 	std::filesystem::path workdir; /* the run's files go here; made if missing */
+	/* by Bochs's clock from the program's start (0: none); the host's
+	 * time is cut off later (bochs_host_limit), should Bochs's stop */
 	int timeout_seconds = default_timeout_seconds;
 };
+
+/* How long the host lets Bochs run for a time limit on Bochs's clock:
+ * the limit and Bochs's own start, with room for a slow host. */
+int bochs_host_limit(int timeout_seconds);
 
 struct BochsRun {
 	bool ran = false;      /* Bochs started and the program ended */
 	bool hung = false;     /* the program did not end within the time limit */
 	std::string error;     /* why not */
 	int bochs_status = -1; /* Bochs's own exit status */
-	double seconds = 0;    /* wall time */
+	double seconds = 0;    /* host time, Bochs's start and end included */
+	double program_ms = 0; /* the program's run, on Bochs's clock */
 	std::string console;   /* bytes written to port 0xE9: standard output */
 	int exit_status = -1;  /* the program's return code */
-	std::filesystem::path wav;
+	/* the speaker's tones, on Bochs's clock from the program's start */
+	Sound speaker;
+	bool speaker_left_on = false; /* still sounding when the program ended */
 };
-
-/* Bochs's speaker changes its level only on whole samples of its 44.1 kHz
- * recording, each half period cut down to whole samples: the rate a
- * square wave of hz plays at there. */
-constexpr double bochs_sample_rate = 44100;
-double bochs_pitch(double hz);
 
 /* A 1.44 MB floppy image: the stand-in, its config (console), the program. */
 std::vector<uint8_t> make_floppy(const std::vector<uint8_t> &com);
@@ -44,15 +53,33 @@ std::vector<uint8_t> make_floppy(const std::vector<uint8_t> &com);
  * stand-in's own failure, then the program's end. */
 std::vector<uint32_t> halt_loops();
 
-/* From Bochs's output, with the debugger stopped at a halt loop and its
- * registers shown: the program's bytes on port 0xE9, and where it
- * stopped with AL and BL. False if Bochs never got there. */
+/* Where the stand-in starts the program (its PSP's 0100h), as a linear
+ * address; 0 if the stand-in does not show it. */
+uint32_t program_entry();
+
+/* From Bochs's output, with the debugger stopped at the program's entry
+ * (if it got there), then at a halt loop or the time limit, and its
+ * registers shown: the program's bytes on port 0xE9, where and when
+ * (Bochs's ticks: instructions) it stopped, with AL and BL. False if
+ * Bochs never got to a stop after its start. */
 struct BochsStop {
 	std::string console;
+	bool entered = false;	 /* it stopped at the program's entry first */
+	uint64_t entry_tick = 0; /* then */
+	bool ended = false;	 /* it stopped again (or first, not entered): */
+	bool time_limit = false; /* at the time limit, not a halt loop */
 	uint32_t address = 0;
+	uint64_t tick = 0;
 	uint8_t al = 0, bl = 0;
 };
 bool read_bochs_output(const std::string &out, BochsStop &stop);
+
+/* The speaker's tones from Bochs's log (its display tells each beep, with
+ * its frequency, at Bochs's tick): from tick `from` on, in ms of ips
+ * instructions a second. A beep still on at tick `end` (ended by Bochs's
+ * own exit) sets left_on. */
+Sound read_bochs_beeps(const std::string &log, uint64_t from, uint64_t end, uint64_t ips,
+		       bool &left_on);
 
 BochsRun run_bochs(const std::filesystem::path &com, const BochsOptions &options);
 

@@ -1,17 +1,15 @@
 /*
  * bochs-run: runs a DOS program once on Bochs's PC with our DOS stand-in,
- * headless. Prints what it wrote (as UTF-8), its exit status, the tone the
- * speaker played and where the recording is kept.
+ * headless, on Bochs's own clock. Prints what it wrote (as UTF-8), its exit
+ * status, its run and the tones the speaker played, by that clock.
  */
 #include <cstdio>
 
 #include "bochs.h"
 #include "command_line.h"
 #include "cp866.h"
-#include "hw/pit.h"
 #include "interrupt.h"
 #include "process.h"
-#include "wav.h"
 
 namespace {
 
@@ -22,15 +20,20 @@ int run(int argc, char **argv)
 
 	CLI::App app("Runs a DOS .COM program once on Bochs's PC (its own CPU, 8254, speaker and "
 		     "BIOS) with our DOS stand-in booted from a floppy, standard output on the "
-		     "console. Prints what the program wrote (in UTF-8), its exit status and the "
-		     "tone the speaker played, from Bochs's WAV recording.",
+		     "console, on Bochs's own clock (4 million instructions a second, whatever the "
+		     "host does: every run of a program is the same). Prints what the program "
+		     "wrote (in UTF-8), its exit status, how long it ran and the tones the "
+		     "speaker played (as Bochs tells each beep), all by that clock.",
 		     "bochs-run");
 	emu::add_program_and_timeout(app, com, options.timeout_seconds, "Bochs");
 	app.add_option("--workdir", options.workdir,
 		       "keep the run's files here (made if missing): floppy.img, bochsrc, "
-		       "bochs.log, speaker.wav; by default nothing is kept")
+		       "bochs.cmds, bochs.out, bochs.log; by default nothing is kept")
 	    ->type_name("DIR");
-	app.footer("Exit status: the program's own (0 to 255); 2 when it could not be run (no "
+	app.footer("The time limit (--timeout) is on Bochs's clock from the program's start; "
+		   "the host gives Bochs 30 s more of its own time, and a CPU halted with "
+		   "interrupts off (Bochs's clock stops there) ends the run at once.\n"
+		   "Exit status: the program's own (0 to 255); 2 when it could not be run (no "
 		   "such file, not a regular file, empty or over 65280 bytes, Bochs missing or "
 		   "failing, no network namespace for it, the time limit, Ctrl-C), with the "
 		   "reason.");
@@ -43,7 +46,7 @@ int run(int argc, char **argv)
 		return 2;
 	}
 	emu::catch_interrupts();
-	/* the recording is measured here even when it is not kept */
+	/* Bochs's files go somewhere even when they are not kept */
 	emu::TempDir scratch;
 	if (options.workdir.empty()) {
 		if (!scratch.make("bochs-run", error)) {
@@ -52,7 +55,7 @@ int run(int argc, char **argv)
 		}
 		options.workdir = scratch.path();
 	}
-	std::fprintf(stderr, "running %s on Bochs (about 8 s)...\n", com.c_str());
+	std::fprintf(stderr, "running %s on Bochs (about a second)...\n", com.c_str());
 	emu::BochsRun run = emu::run_bochs(com, options);
 	if (!run.ran || emu::interrupted()) {
 		std::fprintf(stderr, "bochs-run: %s\n",
@@ -60,18 +63,14 @@ int run(int argc, char **argv)
 		return 2;
 	}
 	std::fputs(emu::cp866_to_utf8(run.console).c_str(), stdout);
-	std::printf("exit status: %d (Bochs's PC, DOS stand-in; Bochs ran %.1f s, its own start "
-		    "and end included)\n",
-		    run.exit_status, run.seconds);
-	emu::Sound s = emu::read_wav(run.wav);
-	for (const emu::Tone &t : s.tones)
-		std::printf("tone: %.2f Hz for %.1f ms from %.1f ms\n", t.hz, t.ms, t.start_ms);
-	const double count_1403 = (double)PIT_HZ / 1403;
-	std::printf("(Bochs's speaker plays a square wave at whole samples of its %.1f kHz "
-		    "recording: %.2f Hz, count 1403, sounds at %.1f Hz there)\n",
-		    emu::bochs_sample_rate / 1000, count_1403, emu::bochs_pitch(count_1403));
-	if (scratch.path().empty())
-		std::printf("recording: %s\n", run.wav.c_str());
+	std::printf("exit status: %d (Bochs's PC, DOS stand-in; the program ran %.1f ms by "
+		    "Bochs's clock, %.1f s of the host's time for Bochs's whole run)\n",
+		    run.exit_status, run.program_ms, run.seconds);
+	for (const emu::Tone &t : run.speaker.tones)
+		std::printf("tone: %.2f Hz for %.1f ms, from %.1f ms into the program's run\n",
+			    t.hz, t.ms, t.start_ms);
+	if (run.speaker_left_on)
+		std::printf("(the speaker was still on when the program ended)\n");
 	return run.exit_status;
 }
 

@@ -10,25 +10,10 @@ namespace verify {
 
 namespace {
 
-/* The tone: the report (a few ms at most) and the 4000 ms wait. Bochs's
- * clock follows the host's, which a busy host makes slip. */
-const double tone_ms_least = 3950, tone_ms_most = 4060;
-
-} // namespace
-
-bool bochs_tone_plausible(double hz)
-{
-	const double half = emu::bochs_sample_rate / (2 * tone_hz); /* samples */
-
-	/* a Bochs that played it exactly would be right too */
-	for (double want : {tone_hz, emu::bochs_pitch(tone_hz),
-			    emu::bochs_sample_rate / (2 * std::ceil(half))})
-		if (std::fabs(hz - want) <= tone_tolerance_hz)
-			return true;
-	return false;
-}
-
-namespace {
+/* The tone, on Bochs's own clock: the report (under a millisecond there
+ * for PITDEMO.COM; room for a slower one) and the 4000 ms wait, never
+ * early. */
+const double tone_ms_least = 4000, tone_ms_most = 4020;
 
 /* Counter 0's status as a BIOS leaves it for its clock: low then high
  * byte, mode 2 or 3. */
@@ -40,7 +25,7 @@ bool bios_clock_status(unsigned status)
 
 } // namespace
 
-CaseResult judge_bochs(const emu::BochsRun &run, const emu::Sound &sound)
+CaseResult judge_bochs(const emu::BochsRun &run)
 {
 	CaseResult r;
 	r.emulator = Emulator::bochs;
@@ -57,7 +42,7 @@ CaseResult judge_bochs(const emu::BochsRun &run, const emu::Sound &sound)
 	auto fault = [&r](const std::string &code, const std::string &text) {
 		r.faults.push_back({code, text});
 	};
-	/* the lines are judged as DOSBox's are; Bochs's clock by the tone below */
+	/* the lines are judged as DOSBox's are; the wait by the tone below */
 	judge_lines(run.console, r);
 	/* 127 is also the stand-in's code for a DOS call it does not answer */
 	if (run.exit_status != 0)
@@ -69,17 +54,13 @@ CaseResult judge_bochs(const emu::BochsRun &run, const emu::Sound &sound)
 		fault("counter0_status", "counter 0's status " + hex((unsigned)r.status[0]) +
 					     " is not the BIOS's clock (low then high byte, "
 					     "mode 2 or 3)");
-	if (const emu::Tone *t = the_tone(sound, r)) {
-		if (!bochs_tone_plausible(t->hz))
-			fault(
-			    "tone_frequency",
-			    "the tone measured " + fixed(t->hz, 2) +
-				" Hz, not " + fixed(tone_hz, 2) + " Hz as Bochs plays it (" +
-				fixed(emu::bochs_pitch(tone_hz), 1) + " or " +
-				fixed(emu::bochs_sample_rate / (2 * std::ceil(emu::bochs_sample_rate /
-									       (2 * tone_hz))),
-				      1) +
-				" Hz within " + fixed(tone_tolerance_hz, 1) + " Hz)");
+	if (run.speaker_left_on)
+		fault("speaker_off", "the speaker was still on when the program ended");
+	if (const emu::Tone *t = the_tone(run.speaker, r)) {
+		if (std::fabs(t->hz - tone_hz) > tone_tolerance_hz)
+			fault("tone_frequency", "the tone was " + fixed(t->hz, 2) + " Hz, not " +
+						    fixed(tone_hz, 2) + " Hz within " +
+						    fixed(tone_tolerance_hz, 1) + " Hz");
 		if (t->ms < tone_ms_least || t->ms > tone_ms_most)
 			fault("tone_length", "the tone lasted " + fixed(t->ms, 1) + " ms, not " +
 						 fixed(tone_ms_least, 0) + " to " +
@@ -95,12 +76,11 @@ CaseResult bochs_case(const std::filesystem::path &com, const std::filesystem::p
 	o.workdir = dir;
 	o.timeout_seconds = timeout_seconds;
 	emu::BochsRun run = emu::run_bochs(com, o);
-	CaseResult r = judge_bochs(run, emu::read_wav(run.wav));
+	CaseResult r = judge_bochs(run);
 	r.name = "bochs";
-	r.setting = "Bochs's own PC (its CPU, 8254, speaker and BIOS), standard output a console";
+	r.setting = "Bochs's own PC (its CPU, 8254, speaker and BIOS) on its own clock, standard "
+		    "output a console";
 	r.dir = dir.string();
-	if (std::filesystem::is_regular_file(run.wav))
-		r.wav = run.wav.string();
 	return r;
 }
 

@@ -1,5 +1,6 @@
 /* Judges a run on Bochs's PC, from what Bochs lets us see: standard
- * output, the return code and the speaker's recording (no port trace). */
+ * output, the return code and the speaker's beeps on its clock (no port
+ * trace). */
 #ifndef VERIFY_JUDGE_BOCHS_H
 #define VERIFY_JUDGE_BOCHS_H
 
@@ -7,20 +8,17 @@
 
 #include "bochs.h"
 #include "judge.h"
-#include "wav.h"
 
 namespace verify {
 
-/* Bochs plays each half period of the speaker's square wave as a whole
- * number of samples of its 44.1 kHz output: 850.45 Hz (25.93 samples a
- * half) comes out at 882.0 Hz (25) or 848.1 Hz (26). Each within 1.5 Hz,
- * as is 850.45 Hz itself. */
-bool bochs_tone_plausible(double hz);
+/* Bochs tells each beep with the frequency counter 2 gives it: one tone,
+ * near 850.45 Hz, as long as the report and the wait on Bochs's clock,
+ * and off before the program ends. */
+CaseResult judge_bochs(const emu::BochsRun &run);
 
-CaseResult judge_bochs(const emu::BochsRun &run, const emu::Sound &sound);
-
-/* The Bochs case whole: run the .COM in dir (which must exist), read the
- * recording, judge; name, setting, folder and recording filled in. */
+/* The Bochs case whole: run the .COM in dir (which must exist), judge;
+ * name, setting and folder filled in (no recording: Bochs's would follow
+ * the host's time). */
 CaseResult bochs_case(const std::filesystem::path &com, const std::filesystem::path &dir,
 		      int timeout_seconds);
 

@@ -35,7 +35,9 @@ void figures(std::ostringstream &o, const CaseResult &c)
 		/* only a trace (QEMU) tells how long the speaker was on */
 		if ((f = c.figure(Fig::speaker_on_ms)))
 			o << " (speaker on " << fixed(f->value, 1) << " ms by the guest's clock)";
-		o << ", WAV " << c.wav << "\n";
+		o << (c.wav.empty() ? std::string(", as the emulator told it (no recording)")
+				    : ", WAV " + c.wav)
+		  << "\n";
 	}
 	if ((f = c.figure(Fig::run_length_s)))
 		o << "    run " << fixed(f->value, 2)

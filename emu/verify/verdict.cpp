@@ -18,9 +18,9 @@ const char *verdict_name(Verdict v)
 }
 
 /*
- * QEMU keeps a clock of its own (-icount), so no QEMU run is the host's
- * doing. DOSBox and Bochs keep the host's time: when the host stops them
- * for a while, the run lasts longer. DOSBox's run is measured against a
+ * QEMU (-icount) and Bochs (sync=none) keep clocks of their own, so no
+ * run of theirs is the host's doing. DOSBox keeps the host's time: when
+ * the host stops it for a while, the run lasts longer. DOSBox's run is measured against a
  * program that exits at once, run just before and just after: when those
  * two disagree, the host was not steady. A run shorter than the wait can
  * be is the program's, whatever the host did.
@@ -34,7 +34,7 @@ bool host_stalled(const CaseResult &r)
 			return false;
 		return !spread || spread->value > 0.3;
 	}
-	return r.emulator == Emulator::bochs;
+	return false;
 }
 
 bool only_timing_faults(const CaseResult &r)

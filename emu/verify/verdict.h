@@ -16,8 +16,8 @@ namespace verify {
 /* "holds", "fails", "could_not_judge": the record's words. */
 const char *verdict_name(Verdict v);
 
-/* Whether a run on an emulator that keeps the host's time (DOSBox, Bochs)
- * shows that the host stalled it; never for QEMU, which keeps its own. */
+/* Whether a run on an emulator that keeps the host's time (DOSBox) shows
+ * that the host stalled it; never for QEMU or Bochs, which keep their own. */
 bool host_stalled(const CaseResult &r);
 /* Whether all its faults are of timing. */
 bool only_timing_faults(const CaseResult &r);

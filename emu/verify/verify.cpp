@@ -120,15 +120,15 @@ const Case cases[] = {
     {{"bochs", Emulator::bochs,
       "Bochs's own PC and BIOS, the stand-in from a floppy, standard output a console",
       "a third PC none of us wrote: three well-formed lines, counter 2 in mode 3, exit status 0, "
-      "the tone as Bochs's speaker plays it",
-      "Bochs's PC (its own BIOS; the host's time)", stand_in, "console",
+      "the tone as Bochs's speaker plays it and as long as the wait, by Bochs's clock",
+      "Bochs's PC (its own BIOS; its own clock, 4 M instructions a second)", stand_in, "console",
       "as Bochs's BIOS left it (mode 2)"},
      {}},
 };
 
 /* Emulators running at once: each keeps about two threads busy (its CPU
  * and its I/O), so half the CPUs; but at least two, or a two-CPU host
- * would run the cases one by one. DOSBox and Bochs keep the host's time. */
+ * would run the cases one by one. DOSBox keeps the host's time. */
 class Slots
 {
 public:

@@ -1,35 +1,66 @@
-/* The Bochs harness and its judge without Bochs: reading its output, the
- * floppy, the tone's tolerance, and made-up runs judged. */
+/* The Bochs harness and its judge without Bochs: reading its output and
+ * its log's beeps, the floppy, and made-up runs judged. */
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include "disk.h"
 #include "judge_bochs.h"
+#include "verdict.h"
 
 namespace {
 
-/* Bochs's output as the debugger leaves it, around the program's bytes. */
-std::string bochs_output(const std::string &console, uint32_t at, unsigned rax, unsigned rbx)
+/* The debugger's report of one stop and the registers there. */
+std::string bochs_stop(const std::string &how, uint32_t at, uint64_t tick, unsigned rax,
+		       unsigned rbx)
 {
-	char brk[200], regs[200];
-	std::snprintf(brk, sizeof brk,
-		      "(0) Breakpoint 2, 0x%016x in ?? ()\nNext at t=8270200714\n"
-		      "(0) [0x%012x] 0000:%04x (unk. ctxt): cli ; fa\nCPU0:\n",
-		      at, at, at);
-	std::snprintf(regs, sizeof regs, "rax: 00000000_%08x\nrbx: 00000000_%08x\n", rax, rbx);
-	return "00000000000i[      ] reading configuration from bochsrc\n"
-	       "Next at t=0\n"
-	       "(0) [0x0000fffffff0] f000:fff0 (unk. ctxt): jmpf 0xf000:e05b ; ea5be000f0\n" +
-	       console + brk + regs + "rcx: 00000000_00090000\n";
+	char s[400];
+	std::snprintf(
+	    s, sizeof s,
+	    "%s\nNext at t=%llu\n(0) [0x%012x] 0000:%04x (unk. ctxt): cli ; fa\nCPU0:\n"
+	    "rax: 00000000_%08x\nrbx: 00000000_%08x\nrcx: 00000000_00090000\n"
+	    "eflags 0x00000046: id vip vif ac vm rf nt IOPL=0 of df if tf sf ZF af PF cf\n",
+	    how.c_str(), (unsigned long long)tick, at, at & 0xffff, rax, rbx);
+	return s;
 }
 
-TEST(BochsOutput, KeepsTheProgramsBytesAndWhereItStopped)
+std::string breakpoint(int n, uint32_t at)
+{
+	char s[100];
+	std::snprintf(s, sizeof s, "(0) Breakpoint %d, 0x%016x in ?? ()", n, at);
+	return s;
+}
+
+const std::string bochs_start = "00000000000i[      ] reading configuration from bochsrc\n"
+				"Next at t=0\n"
+				"(0) [0x0000fffffff0] f000:fff0 (unk. ctxt): jmpf 0xf000:e05b ; "
+				"ea5be000f0\n";
+
+/* Bochs's output as the debugger leaves it: stopped at the program's
+ * entry, the time limit set, the program's bytes, its end at `at`. */
+std::string bochs_output(const std::string &console, uint32_t at, unsigned rax, unsigned rbx)
+{
+	return bochs_start +
+	       bochs_stop(breakpoint(3, emu::program_entry()), emu::program_entry(), 13626708,
+			  0xf0000000, 0) +
+	       "Time breakpoint inserted. Delta = 240000000\n" + console +
+	       bochs_stop(breakpoint(2, at), at, 29631195, rax, rbx) +
+	       "(0).[29631195] [0x0000000083ef] 0000:83ef (unk. ctxt): cli ; fa\n";
+}
+
+TEST(BochsOutput, KeepsTheProgramsBytesAndWhereAndWhenItStopped)
 {
 	emu::BochsStop stop;
-	/* bytes of every kind, a line that looks like the debugger's among them */
-	std::string console = "\x91\xab\xae\r\nNext at t=5\r\n(0) [0x1] x\r\nno newline";
+	/* bytes of every kind, lines that look like the debugger's among them */
+	std::string console = "\x91\xab\xae\r\nNext at t=5\r\n(0) [0x1] x\r\n"
+			      "(0) Breakpoint 9, 0x1\r\neflags 0x2\r\nno newline";
 
 	ASSERT_TRUE(emu::read_bochs_output(bochs_output(console, 0x8279, 0x17e, 0x203), stop));
 	EXPECT_EQ(stop.console, console);
+	EXPECT_TRUE(stop.entered);
+	EXPECT_TRUE(stop.ended);
+	EXPECT_FALSE(stop.time_limit);
+	EXPECT_EQ(stop.entry_tick, 13626708u);
+	EXPECT_EQ(stop.tick, 29631195u);
 	EXPECT_EQ(stop.address, 0x8279u);
 	EXPECT_EQ(stop.al, 0x7e);
 	EXPECT_EQ(stop.bl, 0x03);
@@ -42,7 +73,96 @@ TEST(BochsOutput, WithoutTheBreakpointBochsNeverGotThere)
 
 	EXPECT_FALSE(emu::read_bochs_output(out.substr(0, out.find("(0) Breakpoint")), stop));
 	EXPECT_FALSE(emu::read_bochs_output(out.substr(out.find("text")), stop));
-	EXPECT_FALSE(emu::read_bochs_output(out.substr(0, out.find("rax")), stop));
+	/* at the entry, and no stop after it: the program never got to an end */
+	ASSERT_TRUE(emu::read_bochs_output(out.substr(0, out.find("text") + 4), stop));
+	EXPECT_TRUE(stop.entered);
+	EXPECT_FALSE(stop.ended);
+	EXPECT_EQ(stop.console, "text");
+}
+
+TEST(BochsOutput, TheTimeLimitAndTheStandInsFailureAreToldApart)
+{
+	emu::BochsStop stop;
+	std::string limit = bochs_output("", 0, 0, 0);
+	limit = limit.substr(0, limit.find("Delta = 240000000\n") + 18) + "looping" +
+		bochs_stop("(0) Caught time breakpoint", emu::program_entry(), 253626708, 0, 0);
+	ASSERT_TRUE(emu::read_bochs_output(limit, stop));
+	EXPECT_TRUE(stop.entered && stop.ended);
+	EXPECT_TRUE(stop.time_limit);
+	EXPECT_EQ(stop.tick - stop.entry_tick, 240000000u);
+	EXPECT_EQ(stop.console, "looping");
+
+	/* stopped in the boot sector's halt loop before any program ran */
+	const uint32_t failed = emu::halt_loops()[0];
+	ASSERT_TRUE(emu::read_bochs_output(
+	    bochs_start + bochs_stop(breakpoint(1, failed), failed, 1300000, 0x0e00, 0x0203),
+	    stop));
+	EXPECT_FALSE(stop.entered);
+	EXPECT_TRUE(stop.ended);
+	EXPECT_FALSE(stop.time_limit);
+	EXPECT_EQ(stop.address, failed);
+	EXPECT_EQ(stop.bl, 3);
+	EXPECT_EQ(stop.console, "");
+}
+
+/* Bochs's log around the beeps its display tells. */
+std::string beep_log(const std::vector<std::pair<uint64_t, double>> &beeps)
+{
+	std::string log = "00000000000i[PCSPK ] Forwarding beep to gui\n";
+	for (auto b : beeps) {
+		char line[120];
+		if (b.second > 0)
+			std::snprintf(line, sizeof line,
+				      "%011llud[RFB   ] GUI Beep ON (frequency=%.2f)\n",
+				      (unsigned long long)b.first, b.second);
+		else
+			std::snprintf(line, sizeof line, "%011llud[RFB   ] GUI Beep OFF\n",
+				      (unsigned long long)b.first);
+		log += line + std::string("00013626708d[RFB   ] replacing the mouse bitmaps\n");
+	}
+	return log;
+}
+
+TEST(BochsBeeps, EachToneOnBochsClockFromTheProgramsStart)
+{
+	const uint64_t start = 13626708, end = 29631195, ips = 4000000;
+	const struct {
+		const char *what;
+		std::vector<std::pair<uint64_t, double>> beeps; /* tick, Hz (0: off) */
+		std::vector<emu::Tone> tones;
+		bool left_on;
+	} table[] = {
+	    {"as PITDEMO.COM",
+	     {{0, 0}, {13627779, 850.45}, {29631093, 0}, {end, 0}},
+	     {{0.26775, 4000.8285, 850.45, 3403}},
+	     false},
+	    {"left on: Bochs's exit switches it off",
+	     {{0, 0}, {13627779, 850.45}, {end, 0}},
+	     {{0.26775, 4000.854, 850.45, 3403}},
+	     true},
+	    {"the count changed while it sounds",
+	     {{start + 4000, 850.45}, {start + 8000, 1000}, {start + 12000, 0}},
+	     {{1, 1, 850.45, 1}, {2, 1, 1000, 1}},
+	     false},
+	    {"none", {{0, 0}, {end, 0}}, {}, false},
+	};
+	for (const auto &t : table) {
+		SCOPED_TRACE(t.what);
+		bool left_on = !t.left_on;
+		emu::Sound s = emu::read_bochs_beeps(beep_log(t.beeps), start, end, ips, left_on);
+		ASSERT_TRUE(s.read);
+		EXPECT_NEAR(s.ms, 4001.12175, 1e-6);
+		EXPECT_EQ(left_on, t.left_on);
+		ASSERT_EQ(s.tones.size(), t.tones.size());
+		for (size_t i = 0; i < t.tones.size(); i++) {
+			EXPECT_NEAR(s.tones[i].start_ms, t.tones[i].start_ms, 1e-6);
+			EXPECT_NEAR(s.tones[i].ms, t.tones[i].ms, 1e-6);
+			EXPECT_DOUBLE_EQ(s.tones[i].hz, t.tones[i].hz);
+			EXPECT_EQ(s.tones[i].cycles, t.tones[i].cycles);
+		}
+	}
+	bool left_on;
+	EXPECT_FALSE(emu::read_bochs_beeps("", start, end, ips, left_on).read);
 }
 
 TEST(BochsHarness, FindsTheStandInsTwoHaltLoops)
@@ -52,6 +172,16 @@ TEST(BochsHarness, FindsTheStandInsTwoHaltLoops)
 	ASSERT_EQ(h.size(), 2u);
 	EXPECT_LT(h[0], 0x7e00u) << "the failure's halt is in the boot sector";
 	EXPECT_GE(h[1], 0x7e00u);
+}
+
+TEST(BochsHarness, FindsWhereTheStandInStartsThePrograms)
+{
+	const uint32_t entry = emu::program_entry();
+
+	/* offset 0100h of a segment of its own, above the stand-in */
+	EXPECT_EQ(entry % 16, 0u);
+	EXPECT_EQ(entry & 0xffff, 0x0100u);
+	EXPECT_GT(entry, 0x7c00u + emu::standin_image.size());
 }
 
 TEST(BochsHarness, FloppyIsOneAndAHalfMegabytesWithTheProgramBehindTheConfig)
@@ -65,23 +195,9 @@ TEST(BochsHarness, FloppyIsOneAndAHalfMegabytesWithTheProgramBehindTheConfig)
 	EXPECT_TRUE(std::search(img.begin(), img.end(), com.begin(), com.end()) != img.end());
 }
 
-TEST(BochsTone, QuantisedToWholeSampleHalfPeriods)
-{
-	struct {
-		double hz;
-		bool ok;
-	} table[] = {
-	    {882.0, true},  {883.4, true},  {848.1, true},   {850.45, true},
-	    {884.0, false}, {865.0, false}, {1000.0, false}, {425.2, false},
-	};
-	for (auto t : table)
-		EXPECT_EQ(verify::bochs_tone_plausible(t.hz), t.ok) << t.hz << " Hz";
-}
-
-/* A run as PITDEMO.COM makes it on Bochs, and its recording. */
+/* A run as PITDEMO.COM makes it on Bochs, with its beeps. */
 struct Made {
 	emu::BochsRun run;
-	emu::Sound sound;
 };
 
 Made good_run()
@@ -89,11 +205,13 @@ Made good_run()
 	Made m;
 	m.run.ran = true;
 	m.run.exit_status = 0;
-	m.run.seconds = 7.2;
+	m.run.seconds = 0.7;
+	m.run.program_ms = 4001.1;
 	for (int n = 0; n < 3; n++)
 		m.run.console += verify::expected_line(n, n == 0 ? 0xb4 : n == 1 ? 0x98 : 0x36);
-	m.sound.read = true;
-	m.sound.tones = {{1.1, 3998.9, 882.0, 3527}};
+	m.run.speaker.read = true;
+	m.run.speaker.ms = 4001.1;
+	m.run.speaker.tones = {{0.3, 4000.8, 850.45, 3403}};
 	return m;
 }
 
@@ -117,10 +235,19 @@ TEST(BochsJudge, EachFaultIsFoundForWhatItIs)
 				     verify::expected_line(1, 0x98) +
 				     verify::expected_line(2, 0x36);
 	     }},
-	    {"1000 Hz", "tone_frequency", [](Made &m) { m.sound.tones[0].hz = 1002.3; }},
-	    {"a 2 s tone", "tone_length", [](Made &m) { m.sound.tones[0].ms = 2000; }},
-	    {"two tones", "tone", [](Made &m) { m.sound.tones.push_back(m.sound.tones[0]); }},
-	    {"no recording", "tone", [](Made &m) { m.sound = {}; }},
+	    {"count 1401", "", [](Made &m) { m.run.speaker.tones[0].hz = 851.66; }},
+	    {"1000 Hz", "tone_frequency", [](Made &m) { m.run.speaker.tones[0].hz = 1002.3; }},
+	    /* as the sound card's recording would play it: no more */
+	    {"882 Hz", "tone_frequency", [](Made &m) { m.run.speaker.tones[0].hz = 882.0; }},
+	    {"a 2 s tone", "tone_length", [](Made &m) { m.run.speaker.tones[0].ms = 2000; }},
+	    {"a wait 1 ms early", "tone_length",
+	     [](Made &m) { m.run.speaker.tones[0].ms = 3999.8; }},
+	    {"a wait 25 ms late", "tone_length",
+	     [](Made &m) { m.run.speaker.tones[0].ms = 4025.8; }},
+	    {"two tones", "tone",
+	     [](Made &m) { m.run.speaker.tones.push_back(m.run.speaker.tones[0]); }},
+	    {"no beeps told", "tone", [](Made &m) { m.run.speaker = {}; }},
+	    {"the speaker left on", "speaker_off", [](Made &m) { m.run.speaker_left_on = true; }},
 	    {"Bochs did not run", "run",
 	     [](Made &m) {
 		     m.run.ran = false;
@@ -131,8 +258,12 @@ TEST(BochsJudge, EachFaultIsFoundForWhatItIs)
 		SCOPED_TRACE(c.name);
 		Made m = good_run();
 		c.change(m);
-		verify::CaseResult r = verify::judge_bochs(m.run, m.sound);
+		verify::CaseResult r = verify::judge_bochs(m.run);
 		EXPECT_EQ(r.emulator, verify::Emulator::bochs);
+		/* on Bochs's own clock no fault is the host's: none is run again */
+		EXPECT_EQ(verify::attempt_verdict(r, !m.run.ran),
+			  m.run.ran ? r.ok() ? verify::Verdict::holds : verify::Verdict::fails
+				    : verify::Verdict::could_not_judge);
 		if (!*c.fault) {
 			EXPECT_TRUE(r.ok());
 			for (const verify::Fault &f : r.faults)
@@ -151,7 +282,7 @@ TEST(BochsJudge, OneExitStatusFaultThatNamesCode127)
 {
 	Made m = good_run();
 	m.run.exit_status = 0x7f;
-	verify::CaseResult r = verify::judge_bochs(m.run, m.sound);
+	verify::CaseResult r = verify::judge_bochs(m.run);
 	int seen = 0;
 	for (const verify::Fault &f : r.faults)
 		if (f.code == "exit_status") {

@@ -1,4 +1,5 @@
-/* Real runs on Bochs: PITDEMO.COM judged, two at once, a missing program. */
+/* Real runs on Bochs: PITDEMO.COM judged, two at once, the same figures
+ * twice, hangs, a missing program. */
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -13,8 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/* Real runs on Bochs, each in a folder of its own. */
-/* Each run in a folder of its own under the test's. */
+/* Real runs on Bochs, each in a folder of its own under the test's. */
 class BochsRuns : public TempFolder
 {
 protected:
@@ -23,6 +23,18 @@ protected:
 		fs::create_directories(dir / name);
 		return dir / name;
 	}
+	/* two runs of com at once, in folders a and b */
+	std::vector<emu::BochsRun> two_at_once(const fs::path &com)
+	{
+		auto one = [this, com](const std::string &name) {
+			emu::BochsOptions o;
+			o.workdir = sub(name);
+			return emu::run_bochs(com, o);
+		};
+		auto a = std::async(std::launch::async, one, "a");
+		auto b = std::async(std::launch::async, one, "b");
+		return {a.get(), b.get()};
+	}
 };
 
 TEST_F(BochsRuns, PitdemoHoldsOnBochs)
@@ -30,14 +42,16 @@ TEST_F(BochsRuns, PitdemoHoldsOnBochs)
 	verify::CaseResult r = verify::bochs_case(PITDEMO_COM, sub("pitdemo"), 60);
 	ASSERT_TRUE(r.ran);
 	EXPECT_EQ(r.name, "bochs");
-	EXPECT_EQ(r.wav, (dir / "pitdemo" / "speaker.wav").string());
+	EXPECT_EQ(r.wav, "") << "Bochs's recording would follow the host's time";
 
 	for (const verify::Fault &f : r.faults)
 		ADD_FAILURE() << f.code << ": " << f.text;
 	EXPECT_TRUE(r.ok());
-	const verify::Figure *hz = r.figure(verify::Fig::tone_hz), *ms = r.figure(verify::Fig::tone_ms);
+	const verify::Figure *hz = r.figure(verify::Fig::tone_hz),
+			     *ms = r.figure(verify::Fig::tone_ms);
 	ASSERT_TRUE(hz && ms);
-	std::printf("Bochs: %.1f s, tone %.2f Hz for %.1f ms, status 0x%02X 0x%02X 0x%02X\n",
+	std::printf("Bochs: %.1f s of the host's time, tone %.2f Hz for %.3f ms by Bochs's clock, "
+		    "status 0x%02X 0x%02X 0x%02X\n",
 		    r.seconds, hz->value, ms->value, r.status[0], r.status[1], r.status[2]);
 }
 
@@ -53,18 +67,31 @@ TEST_F(BochsRuns, LinesEndingInLfAloneAreRejected)
 
 TEST_F(BochsRuns, TwoAtOnceDoNotClashAndTellTheReturnCode)
 {
-	auto one = [this](const std::string &name) {
-		emu::BochsOptions o;
-		o.workdir = sub(name);
-		return emu::run_bochs(EXIT3_COM, o);
-	};
-	auto a = std::async(std::launch::async, one, "a");
-	auto b = std::async(std::launch::async, one, "b");
-	for (emu::BochsRun run : {a.get(), b.get()}) {
+	for (const emu::BochsRun &run : two_at_once(EXIT3_COM)) {
 		ASSERT_TRUE(run.ran) << run.error;
 		EXPECT_EQ(run.exit_status, 3);
 		EXPECT_EQ(run.console, "");
 	}
+}
+
+/* On Bochs's own clock a program's run is the same every time, to the
+ * instruction, also two at once on a busy host. */
+TEST_F(BochsRuns, TheSameProgramTwiceGivesTheSameFigures)
+{
+	std::vector<emu::BochsRun> runs = two_at_once(PITDEMO_COM);
+	const emu::BochsRun &x = runs[0], &y = runs[1];
+	ASSERT_TRUE(x.ran) << x.error;
+	ASSERT_TRUE(y.ran) << y.error;
+	EXPECT_GE(x.program_ms, 4000);
+	EXPECT_EQ(x.program_ms, y.program_ms);
+	EXPECT_EQ(x.console, y.console);
+	ASSERT_EQ(x.speaker.tones.size(), 1u);
+	ASSERT_EQ(y.speaker.tones.size(), 1u);
+	EXPECT_EQ(x.speaker.tones[0].start_ms, y.speaker.tones[0].start_ms);
+	EXPECT_EQ(x.speaker.tones[0].ms, y.speaker.tones[0].ms);
+	EXPECT_EQ(x.speaker.tones[0].hz, y.speaker.tones[0].hz);
+	std::printf("twice: %.5f ms, tone %.2f Hz for %.5f ms from %.5f ms\n", x.program_ms,
+		    x.speaker.tones[0].hz, x.speaker.tones[0].ms, x.speaker.tones[0].start_ms);
 }
 
 /* Every size the tools take loads, also past the 64 KiB a floppy's DMA
@@ -93,16 +120,27 @@ TEST_F(BochsRuns, ProgramsOfEverySizeTheToolsTakeLoad)
 	}
 }
 
-/* A program that never ends is at fault on Bochs as on QEMU and DOSBox. */
+/* A program that never ends is at fault on Bochs as on QEMU and DOSBox:
+ * stopped by Bochs's clock, or at once where that clock stops for good. */
 TEST_F(BochsRuns, AHangIsTheProgramsFault)
 {
-	fs::path hang = sub("hang") / "HANG.COM";
-	std::ofstream(hang, std::ios::binary) << "\xeb\xfe"; /* JMP $ */
-	verify::CaseResult r = verify::bochs_case(hang, hang.parent_path(), 3);
-	EXPECT_EQ(verify::attempt_verdict(r, !r.ran), verify::Verdict::fails);
-	ASSERT_FALSE(r.faults.empty());
-	EXPECT_NE(r.faults[0].text.find("the program did not exit within 3 s"), std::string::npos)
-	    << r.faults[0].text;
+	const struct {
+		const char *name, *bytes, *says;
+	} hangs[] = {
+	    {"JMP", "\xeb\xfe", "the program did not exit within 3 s"},	  /* JMP $ */
+	    {"CLIHLT", "\xfa\xf4", "halted the CPU with interrupts off"}, /* CLI; HLT */
+	};
+	for (const auto &h : hangs) {
+		SCOPED_TRACE(h.name);
+		fs::path hang = sub(h.name) / "HANG.COM";
+		std::ofstream(hang, std::ios::binary) << h.bytes;
+		verify::CaseResult r = verify::bochs_case(hang, hang.parent_path(), 3);
+		EXPECT_EQ(verify::attempt_verdict(r, !r.ran), verify::Verdict::fails);
+		ASSERT_FALSE(r.faults.empty());
+		/* not by the host's backstop, which says "of the host's time" */
+		EXPECT_NE(r.faults[0].text.find(h.says), std::string::npos) << r.faults[0].text;
+		EXPECT_EQ(r.faults[0].text.find("host"), std::string::npos) << r.faults[0].text;
+	}
 }
 
 TEST_F(BochsRuns, AMissingProgramIsToldAsSuch)
