@@ -117,6 +117,10 @@ ProcessRun run_process(const std::vector<std::string> &args, const std::vector<s
 		envp.push_back(const_cast<char *>(v.c_str()));
 	envp.push_back(nullptr);
 	std::string cwd = control.cwd.string();
+	/* a thread that waits for the stop signals blocks them; its child must
+	 * not start with them blocked, or SIGTERM would not end it */
+	sigset_t no_signals;
+	sigemptyset(&no_signals);
 
 	Fd in, out, report_r, report_w;
 	int pipe_fds[2];
@@ -148,6 +152,7 @@ ProcessRun run_process(const std::vector<std::string> &args, const std::vector<s
 		if (getppid() != parent)
 			_exit(127);
 		setpgid(0, 0);
+		sigprocmask(SIG_SETMASK, &no_signals, nullptr);
 		if ((cwd.empty() || chdir(cwd.c_str()) == 0) && dup2(in.fd, 0) >= 0 &&
 		    dup2(out.fd, 1) >= 0 && dup2(out.fd, 2) >= 0)
 			execve(file.c_str(), argv.data(), envp.data());

@@ -1,4 +1,5 @@
 /* One run of a .COM on QEMU's PC with the DOS stand-in. */
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 
@@ -29,6 +30,26 @@ void keep(const fs::path &work, const QemuOptions &options, QemuRun &run)
 		run.wav = options.workdir / "speaker.wav";
 	if (options.keep_trace && move_file(work / "trace.log", options.workdir / "trace.log"))
 		run.trace_file = options.workdir / "trace.log";
+}
+
+/* Whether the trace ends on the watchdog pausing the PC, "runstate_set
+ * ... new_state N (watchdog)": the program's time is up. A paused PC
+ * writes nothing more, so the line is among the last. */
+bool paused_by_watchdog(const fs::path &trace)
+{
+	std::ifstream in(trace, std::ios::binary | std::ios::ate);
+	const std::streamoff tail = 512;
+	std::streamoff size = in.tellg();
+	if (!in || size <= 0)
+		return false;
+	std::string last((size_t)std::min(size, tail), '\0');
+	in.seekg(size - (std::streamoff)last.size());
+	in.read(last.data(), (std::streamsize)last.size());
+	size_t at = last.rfind("(watchdog)\n");
+	if (at == std::string::npos)
+		return false;
+	size_t line = last.rfind('\n', at);
+	return last.find("runstate_set ", line == std::string::npos ? 0 : line) < at;
 }
 
 /* QEMU in `work`, a private folder, with relative paths only: nothing
@@ -66,6 +87,10 @@ void run_in(const fs::path &work, const std::vector<uint8_t> &disk, const QemuCa
 	    "wav,id=snd0,path=speaker.wav",
 	    "-device",
 	    "isa-debug-exit,iobase=0xf4,iosize=4",
+	    "-device",
+	    "ib700",
+	    "-action",
+	    "watchdog=pause",
 	    "-debugcon",
 	    "file:console.out",
 	    "-drive",
@@ -76,11 +101,14 @@ void run_in(const fs::path &work, const std::vector<uint8_t> &disk, const QemuCa
 	    "enable=memory_region_ops_write",
 	    "-trace",
 	    "enable=pic_set_irq",
+	    "-trace",
+	    "enable=runstate_set",
 	    "-D",
 	    "trace.log",
 	};
 	ProcessControl control;
 	control.cwd = work;
+	control.watch = [&work] { return !paused_by_watchdog(work / "trace.log"); };
 	auto t = std::chrono::steady_clock::now();
 	ProcessRun p = run_process(argv, {}, work / "qemu.log", options.timeout_seconds, control);
 
@@ -93,7 +121,10 @@ void run_in(const fs::path &work, const std::vector<uint8_t> &disk, const QemuCa
 	run.console = slurp(work / "console.out");
 	std::string trace_error;
 	bool traced = read_trace(work / "trace.log", run.trace, trace_error);
-	if (p.timed_out) {
+	if (p.stopped) {
+		run.error = "the program did not exit within " + std::to_string(GUEST_LIMIT_S) +
+			    " s of the PC's time (QEMU was stopped then)";
+	} else if (p.timed_out) {
 		run.error = did_not_exit(options.timeout_seconds, "QEMU");
 	} else if (run.qemu_status < 0) {
 		run.error = "QEMU was ended by signal " + std::to_string(p.signal) + ": " +
@@ -126,7 +157,8 @@ std::vector<uint8_t> make_disk(const std::vector<uint8_t> &com, const QemuCase &
 	cfg.counter0_mode = c.counter0_mode3 ? 3 : c.counter0_count ? 2 : 0;
 	cfg.counter0_count = (uint16_t)(c.counter0_count & 0xffff); /* 65536 is 0 */
 	cfg.writes = (uint8_t)c.writes;
-	cfg.flags = (c.portb_on ? CFG_PORTB_ON : 0) | (c.dos_clobbers_high ? CFG_CLOBBER : 0);
+	cfg.flags = (c.portb_on ? CFG_PORTB_ON : 0) | (c.dos_clobbers_high ? CFG_CLOBBER : 0) |
+		    CFG_WATCHDOG;
 	return make_standin_disk(com, cfg);
 }
 

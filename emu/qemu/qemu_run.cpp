@@ -12,6 +12,7 @@
 #include "interrupt.h"
 #include "process.h"
 #include "qemu.h"
+#include "standin.h"
 #include "wav.h"
 
 namespace fs = std::filesystem;
@@ -106,8 +107,11 @@ int run(int argc, char **argv)
 	app.footer("Exit status: the program's own (0 to 255); 2 when it could not be run or "
 		   "did not exit (no such file, not a regular file, empty or over 65280 "
 		   "bytes, QEMU missing or failing, the time limit, a DOS call the stand-in "
-		   "does not answer, Ctrl-C), with the reason. QEMU runs on a private copy in "
-		   "a temporary folder, removed on every exit.");
+		   "does not answer, Ctrl-C), with the reason. A program still running " +
+		   std::to_string(GUEST_LIMIT_S) +
+		   " s of the PC's own time after its start is stopped then (QEMU's "
+		   "watchdog, on the guest's clock); --timeout is the host's backstop. QEMU "
+		   "runs on a private copy in a temporary folder, removed on every exit.");
 	if (int status = emu::parse_command_line(app, argc, argv); status >= 0)
 		return status;
 	c.console = !file;

@@ -241,7 +241,12 @@ stage2:
 	cmpw	BDA_TICKS_LINEAR, %ax
 	je	20b
 	cli
-	call	clock
+	testb	$CFG_WATCHDOG, config + CFG_FLAGS
+	jz	22f
+	movb	$WATCHDOG_INDEX, %al	/* the program's time limit from here */
+	movw	$WATCHDOG_START_PORT, %dx
+	outb	%al, %dx
+22:	call	clock
 	mark	M_START
 	movw	$PSP_SEG, %ax
 	movw	%ax, %ds

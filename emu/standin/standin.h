@@ -19,6 +19,7 @@
 #define CFG_FLAGS 14	/* byte: the bits below */
 #define CFG_PORTB_ON 1	/* port B's gate and speaker bits set before the start */
 #define CFG_CLOBBER 2	/* INT 21h changes the upper halves of the registers */
+#define CFG_WATCHDOG 4	/* arm the PC's watchdog as the program starts */
 #define CFG_MAGIC_WORD 0x56544950 /* "PITV" as a little-endian dword */
 
 /*
@@ -61,5 +62,19 @@
  * run to the debug-exit device. */
 #define DEBUGCON_PORT 0xe9
 #define DEBUGEXIT_PORT 0xf4
+
+/*
+ * A program that never exits is stopped after this many seconds of the
+ * PC's own time from its start: the stand-in arms QEMU's iBASE 700
+ * watchdog (CFG_WATCHDOG) just before the start marker, and on its
+ * timeout QEMU pauses the PC, whatever the program did to it. The
+ * watchdog runs on the guest's clock (-icount), so the limit is the same
+ * on every host. The card takes a time of 30 - 2n s as the index n
+ * written to its start port; the stop port disarms it.
+ */
+#define GUEST_LIMIT_S 10
+#define WATCHDOG_START_PORT 0x443
+#define WATCHDOG_STOP_PORT 0x441
+#define WATCHDOG_INDEX ((30 - GUEST_LIMIT_S) / 2)
 
 #endif

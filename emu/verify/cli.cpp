@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "command_line.h"
+#include "standin.h"
 
 namespace verify {
 
@@ -67,8 +68,11 @@ int parse_command_line(int argc, const char *const *argv, CommandLine &cl, std::
 	    ->check(emu::one_of(names));
 	app.add_flag("--keep-trace", cl.options.keep_trace,
 		     "keep QEMU's trace of every port access (large) in each case's folder");
-	emu::add_timeout(app, cl.options.timeout_seconds,
-			 "an emulator's run (the program hangs: a FAIL)");
+	emu::add_timeout(
+	    app, cl.options.timeout_seconds,
+	    "an emulator's run (the program hangs: a FAIL; on QEMU a backstop, as QEMU "
+	    "stops a program after " +
+		std::to_string(GUEST_LIMIT_S) + " s of the PC's time)");
 	app.footer(footer());
 
 	std::ostringstream o, e;

@@ -16,7 +16,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const int verify_timeout_s = 15;	 /* each emulator run */
+/* each emulator run, by the host's clock: a program that hangs ends on
+ * the PC's time first (GUEST_LIMIT_S, in a second or so), but QEMU runs
+ * some slowly enough that this comes first: one that writes without end
+ * (a trace line a byte), or wild code (10 s of the PC's time in 30 s) */
+const int verify_timeout_s = 15;
 const int whole_timeout_s = 180;	 /* pitverify, reruns and all */
 const long most_memory_kb = 1024 * 1024; /* pitverify and its emulators */
 const uintmax_t most_file_bytes = 4 << 20;

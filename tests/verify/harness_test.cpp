@@ -17,6 +17,7 @@
 #include "dosbox.h"
 #include "process.h"
 #include "qemu.h"
+#include "standin.h"
 #include "test_name.h"
 
 extern char **environ;
@@ -305,6 +306,74 @@ TEST(StandinDos, RefusesACountTheTimerCannotTake)
 	}
 }
 
+/* A program that never exits, stopped after GUEST_LIMIT_S of the PC's own
+ * time however it hangs: the watchdog pauses the whole PC, so neither
+ * interrupts off nor a vector table overwritten keep it going. One that
+ * disarms the watchdog is left to the host's time limit. IRQ 0's rises
+ * since the start tell the PC's time when it stopped. */
+struct Hang {
+	const char *what;
+	std::string com;
+	int timeout_s; /* the host's limit */
+	bool by_guest; /* stopped on the PC's time, not the host's */
+	size_t ports;  /* the program's own port accesses */
+};
+
+using namespace std::string_literals;
+
+const Hang hangs[] = {
+    {"a loop", "\xeb\xfe"s, 60, true, 0},			      /* JMP $ */
+    {"interrupts off", "\xfa\xeb\xfe"s, 60, true, 0},		      /* CLI; JMP $ */
+    {"halted with interrupts off", "\xfa\xf4\xeb\xfd"s, 60, true, 0}, /* CLI; HLT; JMP $-1 */
+    /* CLI; the first 1 KiB at 0000:0000 zeroed (REP STOSW); JMP $ */
+    {"vectors zeroed, interrupts off",
+     "\xfa\x31\xc0\x8e\xc0\x31\xff\xb9\x00\x02\xfc\xf3\xab\xeb\xfe"s, 60, true, 0},
+    /* every vector to an IRET of its own (at 0117h), then STI; JMP $ */
+    {"vectors to an IRET, interrupts on",
+     "\xfa\x31\xc0\x8e\xc0\x31\xff\xb9\x00\x01\xfc\xb8\x17\x01\xab\x8c\xc8\xab\xe2\xf7"
+     "\xfb\xeb\xfe\xcf"s,
+     60, true, 0},
+    /* MOV DX,441h; OUT DX,AL (the watchdog's stop port); JMP $ */
+    {"the watchdog disarmed", "\xba\x41\x04\xee\xeb\xfe"s, 2, false, 1},
+};
+
+void PrintTo(const Hang &h, std::ostream *o)
+{
+	*o << h.what;
+}
+
+class QemuHang : public Harness, public testing::WithParamInterface<Hang>
+{
+};
+
+TEST_P(QemuHang, EndsOnThePcsTimeOrTheHosts)
+{
+	const Hang &h = GetParam();
+	fs::path hang = dir / "HANG.COM";
+	write_file(hang, h.com);
+	emu::QemuOptions o;
+	o.timeout_seconds = h.timeout_s;
+	emu::QemuRun run = emu::run_qemu(hang, emu::QemuCase{}, o);
+
+	EXPECT_FALSE(run.ran);
+	EXPECT_EQ(run.error, h.by_guest ? "the program did not exit within " +
+					      std::to_string(GUEST_LIMIT_S) +
+					      " s of the PC's time (QEMU was stopped then)"
+					: emu::did_not_exit(h.timeout_s, "QEMU"));
+	ASSERT_TRUE(run.trace.started);
+	EXPECT_EQ(run.trace.end, emu::End::none);
+	EXPECT_EQ(run.trace.ports.size(), h.ports);
+	if (h.by_guest) { /* counter 0 at 65536 counts of 1.193182 MHz */
+		EXPECT_NEAR(run.trace.edges.rises, GUEST_LIMIT_S * 1193182.0 / 65536, 1.5);
+	}
+	EXPECT_EQ(left_behind(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, QemuHang, testing::ValuesIn(hangs),
+			 [](const testing::TestParamInfo<Hang> &i) {
+				 return test_name(i.param.what);
+			 });
+
 /* dosbox-run and qemu-run as a shell runs them. */
 struct ToolRun {
 	int status = -1; /* exit status, or -1 */
@@ -341,8 +410,11 @@ ToolRun run_tool(const std::vector<std::string> &args, const fs::path &log, int 
 
 TEST_F(Harness, ToolsExitWithTheProgramsStatusOrTwo)
 {
-	fs::path hang = dir / "HANG.COM", empty = dir / "EMPTY.COM";
-	write_file(hang, "\xeb\xfe"); /* JMP $ */
+	fs::path hang = dir / "HANG.COM", loop = dir / "LOOP.COM", empty = dir / "EMPTY.COM";
+	/* MOV DX,441h; OUT DX,AL; JMP $: it stops QEMU's watchdog, so that
+	 * only the host's time limit ends it, as on the other emulators */
+	write_file(hang, "\xba\x41\x04\xee\xeb\xfe");
+	write_file(loop, "\xeb\xfe"); /* JMP $ */
 	write_file(empty, "");
 	const struct {
 		std::vector<std::string> args;
@@ -388,7 +460,7 @@ TEST_F(Harness, ToolsExitWithTheProgramsStatusOrTwo)
 		}
 		fs::remove_all(dir / "new");
 	}
-	/* each tool's own options, told by name */
+	/* what one tool alone says: its own options, and QEMU's limit on the PC's time */
 	const struct {
 		const char *tool;
 		std::vector<std::string> args;
@@ -401,6 +473,7 @@ TEST_F(Harness, ToolsExitWithTheProgramsStatusOrTwo)
 	     {"--counter0-count", "1", com.string()},
 	     "a count from 2 to 65536, not \"1\""},
 	    {DOSBOX_RUN, {"--close-after", "3", com.string()}, "--close-after requires --window"},
+	    {QEMU_RUN, {loop.string()}, "the program did not exit within 10 s of the PC's time"},
 	};
 	for (const auto &k : own) {
 		std::vector<std::string> args = {k.tool};

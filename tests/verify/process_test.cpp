@@ -2,6 +2,7 @@
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
 #include <unistd.h>
 
 #include "process.h"
@@ -192,3 +193,25 @@ TEST(MakeTempDir, MakesANewFolderEachTime)
 }
 
 } // namespace
+
+/* pitverify's runs start from threads that block the stop signals: the
+ * child must still end on the SIGTERM that watch sends, not 2 s later on
+ * SIGKILL (QEMU closes its WAV file on SIGTERM only). */
+TEST(RunProcess, StopsAChildOfAThreadThatBlocksSigterm)
+{
+	fs::path log = testing::TempDir() + "process_test_" + std::to_string(getpid()) + ".log";
+	emu::ProcessRun r;
+	std::thread([&] {
+		sigset_t s;
+		sigemptyset(&s);
+		sigaddset(&s, SIGTERM);
+		pthread_sigmask(SIG_BLOCK, &s, nullptr);
+		emu::ProcessControl control;
+		control.watch = [] { return false; };
+		r = emu::run_process({"sleep", "30"}, {}, log, 20, control);
+	}).join();
+
+	EXPECT_TRUE(r.stopped) << r.error;
+	EXPECT_EQ(r.signal, SIGTERM);
+	fs::remove(log);
+}
