@@ -95,8 +95,12 @@ TEST_P(Mutant, EndsInTimeWithItsRecordAndPage)
 			      fs::copy_options::overwrite_existing);
 }
 
-/* the first few in every run; all under `ctest -L fuzz` */
-INSTANTIATE_TEST_SUITE_P(Quick, Mutant, testing::Range(0, 6));
+/* A few in every run, one of each way they end: early (3), at once (4), at
+ * a DOS call they have no need of (5), at the end of a run with a fault
+ * (8; 9 into a file), stopped by the PC's clock (12). Those that QEMU
+ * emulates slowly (0, 1, 6) reach the host's limit. All under
+ * `ctest -L fuzz`. */
+INSTANTIATE_TEST_SUITE_P(Quick, Mutant, testing::Values(3, 4, 5, 8, 9, 12));
 INSTANTIATE_TEST_SUITE_P(Fuzz, Mutant, testing::Range(0, 200));
 
 /* Programs that once broke a bound, and the case that showed it. */

@@ -3,7 +3,8 @@
  * so pitverify's QEMU cases give the same verdicts and the same figures,
  * to the µs, every time, and on an idle host as on one loaded with twice
  * as many CPU hogs as it has CPUs (stress-ng, started and always stopped
- * here). DOSBox and Bochs keep the host's time and are left out.
+ * here). DOSBox keeps the host's time and is left out; Bochs, on a clock
+ * of its own, has its own test of two runs.
  */
 #include <cmath>
 #include <csignal>

@@ -1,7 +1,7 @@
 /*
  * When a case runs again: only when all its faults are of timing and the
  * run shows the host stalled an emulator that keeps the host's time
- * (DOSBox, Bochs). QEMU keeps a clock of its own: never.
+ * (DOSBox). QEMU and Bochs keep clocks of their own: never.
  */
 #include <gtest/gtest.h>
 
