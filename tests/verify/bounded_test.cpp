@@ -19,8 +19,10 @@ namespace fs = std::filesystem;
 /* each emulator run, by the host's clock: a program that hangs ends on
  * the PC's time first (GUEST_LIMIT_S, in a second or so), but QEMU runs
  * some slowly enough that this comes first: one that writes without end
- * (a trace line a byte), or wild code (10 s of the PC's time in 30 s) */
-const int verify_timeout_s = 15;
+ * (a trace line a byte), or wild code (10 s of the PC's time in 30 s).
+ * Twice a whole run's host time: any end is bounded, and a program that
+ * writes without end has still written megabytes by then. */
+const int verify_timeout_s = 10;
 const int whole_timeout_s = 180;	 /* pitverify, reruns and all */
 const long most_memory_kb = 1024 * 1024; /* pitverify and its emulators */
 const uintmax_t most_file_bytes = 4 << 20;
@@ -97,10 +99,10 @@ TEST_P(Mutant, EndsInTimeWithItsRecordAndPage)
 
 /* A few in every run, one of each way they end: early (3), at once (4), at
  * a DOS call they have no need of (5), at the end of a run with a fault
- * (8; 9 into a file), stopped by the PC's clock (12). Those that QEMU
+ * (8; 9 into a file), stopped by the PC's clock (17). Those that QEMU
  * emulates slowly (0, 1, 6) reach the host's limit. All under
  * `ctest -L fuzz`. */
-INSTANTIATE_TEST_SUITE_P(Quick, Mutant, testing::Values(3, 4, 5, 8, 9, 12));
+INSTANTIATE_TEST_SUITE_P(Quick, Mutant, testing::Values(3, 4, 5, 8, 9, 17));
 INSTANTIATE_TEST_SUITE_P(Fuzz, Mutant, testing::Range(0, 200));
 
 /* Programs that once broke a bound, and the case that showed it. */

@@ -136,17 +136,18 @@ class SameVerdict : public InTempDir<>
 {
 };
 
-/* One case three times at once: the same figures each time. */
+/* One case three times at once: the same figures each time (the slow
+ * 386's, whose runs are the shortest on the host). */
 TEST_F(SameVerdict, ThreeRunsOfOneCaseGiveTheSameFigures)
 {
 	std::vector<std::future<Outcome>> runs;
 	for (int i = 0; i < 3; i++)
 		runs.push_back(std::async(std::launch::async, [this, i] {
-			return run_verify(PITDEMO_COM, dir / std::to_string(i), {"console"});
+			return run_verify(PITDEMO_COM, dir / std::to_string(i), {"386-console"});
 		}));
 	Outcome first = runs[0].get();
-	ASSERT_EQ(first.figures.count("console"), 1u) << emu::slurp(dir / "0" / "verify.log");
-	EXPECT_GT(first.figures["console"].count("wait_ms"), 0u);
+	ASSERT_EQ(first.figures.count("386-console"), 1u) << emu::slurp(dir / "0" / "verify.log");
+	EXPECT_GT(first.figures["386-console"].count("wait_ms"), 0u);
 	for (size_t i = 1; i < runs.size(); i++)
 		EXPECT_EQ(differences(first, runs[i].get()), "") << "run " << i + 1;
 }
