@@ -99,20 +99,34 @@ INSTANTIATE_TEST_SUITE_P(OnTheCpu, Pitdemo,
 					std::get<1>(i.param).name;
 			 });
 
-/* A patched build with a known fault: the judge finds that fault in its run. */
+/* A patched build with a known fault: the judge finds that fault in its run
+ * (each as the verifier's QEMU case that shows it sets the PC up). */
 TEST(PatchedOnTheCpu, EachFaultFound)
 {
 	struct {
 		const char *com;
 		Bios bios;
+		bool console;
+		uint32_t counter0_count;
+		uint8_t portb;
 		const char *fault;
 	} cases[] = {
-	    {"count/COUNT.COM", Bios::Ibm, "count"}, /* 1404, not 1403 */
-	    {"mode3/MODE3.COM", Bios::Ibm, "wait"},  /* counter 0's falls not halved in mode 3 */
+	    {"count/COUNT.COM", Bios::Ibm, true, 65536, 0, "count"}, /* 1404, not 1403 */
+	    {"portb/PORTB.COM", Bios::Qemu, true, 65536, 0, "port_b_reads"},
+	    /* counter 0's falls not halved in mode 3 */
+	    {"mode3/MODE3.COM", Bios::Ibm, true, 65536, 0, "wait"},
+	    {"reload65536/RELOAD65536.COM", Bios::Qemu, true, 1193, 0, "wait"},
+	    {"offbit0/OFFBIT0.COM", Bios::Qemu, true, 65536, 0x03, "port_b_value"},
+	    {"lfnocr/LFNOCR.COM", Bios::Qemu, false, 65536, 0, "line_end"},
+	    {"buffered/BUFFERED.COM", Bios::Qemu, true, 65536, 0, "line_timing"},
+	    {"twice1/TWICE1.COM", Bios::Qemu, false, 65536, 0, "readback"},
 	};
 	for (const auto &k : cases) {
 		sim::Config c;
 		c.bios = k.bios;
+		c.console = k.console;
+		c.counter0_count = k.counter0_count;
+		c.portb = k.portb;
 		ComRun run =
 		    run_com_file(std::string(PATCHED_DIR) + "/" + k.com, c, sim::Cpu::slow_386());
 		verify::CaseResult r =
