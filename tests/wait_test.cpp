@@ -117,14 +117,13 @@ Row row(uint32_t count, bool mode3, int phase, Speed speed, double handler_us = 
 	return r;
 }
 
-/* The default run's rows on the CPU: the BIOS's counter 0 at both speeds,
- * a fast one, one polled a few times a period, held up and spaced. */
+/* The default run's rows on the CPU, all on the slow 386: the BIOS's
+ * counter 0, a fast one, one polled a few times a period, held up and
+ * spaced. (The fast PC's run of the BIOS's counter 0, in both modes, is
+ * tests/cpu's OnTheCpu/Pitdemo, held to 1 ms.) */
 bool quick_on_cpu(const Row &r)
 {
-	if (r.speed == Speed::Fast)
-		return r.count == 65536 && r.mode3 && r.hold == Hold::None &&
-		       r.tick == Tick::EveryIrq && r.handler_us == 2;
-	if (r.tick != Tick::EveryIrq || r.handler_us != 100)
+	if (r.speed == Speed::Fast || r.tick != Tick::EveryIrq || r.handler_us != 100)
 		return false;
 	switch (r.hold) {
 	case Hold::None:
