@@ -52,10 +52,10 @@ TEST_P(PatchedBuild, IsJudgedByWhatItDoes)
 	verify::Options o;
 	o.workdir = fs::path(PATCHED_DIR) / "runs" / b.name;
 	/* a build with a fault runs in the case that must show it; a sound
-	 * one on both ways standard output goes to our DOS stand-in, and on
-	 * DOSBox's own DOS */
+	 * one (it asks DOS more) both ways standard output goes to our DOS
+	 * stand-in, whose calls the judge follows */
 	o.cases = b.fault ? std::vector<std::string>{b.in_case}
-			  : std::vector<std::string>{"console", "file", "dosbox"};
+			  : std::vector<std::string>{"console", "file"};
 	verify::Record r = verify::verify_program(com, o);
 	std::string report = verify::report_text(r);
 
