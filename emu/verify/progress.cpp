@@ -6,7 +6,7 @@ namespace verify {
 
 namespace {
 
-double since(std::chrono::steady_clock::time_point t)
+double seconds_since(std::chrono::steady_clock::time_point t)
 {
 	return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
@@ -54,7 +54,7 @@ void Progress::ended(const std::string &name, const std::string &verdict, double
 
 void Progress::line(const std::string &text)
 {
-	std::string stamp = "[" + fixed(since(start_), 1) + " s] ";
+	std::string stamp = "[" + fixed(seconds_since(start_), 1) + " s] ";
 	out_ << (live_ ? "\r\033[K" : "") << stamp << text << "\n";
 	if (live_)
 		draw();
@@ -63,11 +63,11 @@ void Progress::line(const std::string &text)
 
 void Progress::draw()
 {
-	std::string s = "  " + fixed(since(start_), 1) + " s elapsed";
+	std::string s = "  " + fixed(seconds_since(start_), 1) + " s elapsed";
 	if (!running_.empty()) {
 		s += "; running:";
 		for (const auto &r : running_)
-			s += " " + r.first + " (" + fixed(since(r.second), 0) + " s)";
+			s += " " + r.first + " (" + fixed(seconds_since(r.second), 0) + " s)";
 	}
 	if (s.size() > 79) /* one terminal line, or \r cannot take it back */
 		s = s.substr(0, 76) + "...";

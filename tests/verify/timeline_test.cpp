@@ -12,7 +12,7 @@
 namespace {
 
 /* A made-up trace, one access or call every 2 µs. */
-struct Made {
+struct MadeTrace {
 	emu::ProgramTrace t;
 	int64_t us = 0;
 
@@ -53,13 +53,13 @@ struct Made {
 
 struct Flood {
 	const char *what;
-	std::function<void(Made &)> program;
+	std::function<void(MadeTrace &)> program;
 	bool polls_summarised; /* counter 0's reads in the wait, not listed */
 };
 
 const Flood floods[] = {
     {"counter 1's status asked twice, then the wait's polls",
-     [](Made &m) {
+     [](MadeTrace &m) {
 	     m.tone_on();
 	     for (uint8_t cmd : {0xe2, 0xe4, 0xe4}) {
 		     m.port(true, 0x43, cmd);
@@ -70,14 +70,14 @@ const Flood floods[] = {
      },
      true},
     {"no status asked, the wait's polls after the tone",
-     [](Made &m) {
+     [](MadeTrace &m) {
 	     m.tone_on();
 	     m.latch0(300000);
 	     m.exit();
      },
      true},
     {"port B read in a loop",
-     [](Made &m) {
+     [](MadeTrace &m) {
 	     m.tone_on();
 	     for (int i = 0; i < 500000; i++)
 		     m.port(false, 0x61, 0x33);
@@ -85,7 +85,7 @@ const Flood floods[] = {
      },
      false},
     {"a DOS call in a loop before anything",
-     [](Made &m) {
+     [](MadeTrace &m) {
 	     for (int i = 0; i < 200000; i++)
 		     m.dos(0x44, 0);
 	     m.tone_on();
@@ -100,7 +100,7 @@ class FloodedTimeline : public testing::TestWithParam<Flood>
 
 TEST_P(FloodedTimeline, KeepsItsFirstAndLastAccessesAndStaysSmall)
 {
-	Made m;
+	MadeTrace m;
 	GetParam().program(m);
 	m.t.started = true;
 	verify::CaseResult r = verify::judge_trace(emu::QemuCase{}, m.t);
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Floods, FloodedTimeline, testing::ValuesIn(floods),
 /* A fault about one access says when it came, so the page can mark it. */
 TEST(FaultTime, IsTheAccessItIsAbout)
 {
-	Made m;
+	MadeTrace m;
 	m.port(true, 0x43, 0xb6);
 	const int64_t lo_us = m.us;
 	m.port(true, 0x42, 0x7c); /* count 1404 */

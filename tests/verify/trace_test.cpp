@@ -69,7 +69,7 @@ emu::ProgramTrace read_log(const std::vector<Access> &log)
 	return t;
 }
 
-struct Row {
+struct LogRow {
 	const char *what;
 	std::vector<Access> accesses; /* the program's, between start and exit */
 	size_t ports;		      /* accesses taken as the program's */
@@ -78,7 +78,7 @@ struct Row {
 
 const Access pit_read = {false, 0x40, 0x12, 1};
 
-const Row rows[] = {
+const LogRow log_rows[] = {
     {"a read of counter 0", {pit_read}, 1, -1},
     {"an I/O delay write of C0 to port 0x80", {mark(0xc0), pit_read}, 2, -1},
     {"an I/O delay write of the key alone", {key, pit_read}, 2, -1},
@@ -94,7 +94,7 @@ const Row rows[] = {
     {"a 16-bit read", {{false, 0x42, 0x1234, 2}}, 1, 0},
 };
 
-class ReadTrace : public testing::TestWithParam<Row>
+class ReadTrace : public testing::TestWithParam<LogRow>
 {
 };
 
@@ -111,13 +111,13 @@ TEST_P(ReadTrace, TellsTheProgramsAccessesFromMarkers)
 		EXPECT_EQ(t.ports[i].size == 1, (int)i != GetParam().wide) << i;
 }
 
-void PrintTo(const Row &r, std::ostream *o)
+void PrintTo(const LogRow &r, std::ostream *o)
 {
 	*o << r.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Logs, ReadTrace, testing::ValuesIn(rows),
-			 [](const testing::TestParamInfo<Row> &i) {
+INSTANTIATE_TEST_SUITE_P(Logs, ReadTrace, testing::ValuesIn(log_rows),
+			 [](const testing::TestParamInfo<LogRow> &i) {
 				 return test_name(i.param.what);
 			 });
 
