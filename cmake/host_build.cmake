@@ -1,0 +1,68 @@
+# Build speed of the host programs and tests. Their compile time goes on
+# the headers of GoogleTest, nlohmann-json and CLI11, not on their own code.
+#
+# A unity build compiles each target's sources as one file, so that each
+# target parses those headers once. The DOS programs and the runtime
+# compiled for the host stay one source a file (dos/dos.cmake and
+# sim/CMakeLists.txt switch it off there): their code must be what the
+# compiler makes of each file alone. -DCMAKE_UNITY_BUILD=OFF gives one
+# compile command a source (for clang-tidy).
+if(NOT DEFINED CMAKE_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+endif()
+
+# The code that runs long is optimised by the build type's flags: the
+# simulated PC and its CPU, the verifier's judge and the harnesses, which
+# read the emulators' traces and recordings. The rest runs for no time and
+# is compiled for the debugger (-Og), in half the time: the tests (every
+# target that links GoogleTest; what they test is compiled, optimised, in
+# the libraries they link), the command-line front ends (CLI11's parsers),
+# the page and the size table. The tests share one precompiled
+# <gtest/gtest.h>, the front ends one <CLI/CLI.hpp> (made by the first of
+# them). A precompiled header serves only compiles with the flags and
+# macros it was made with: its maker has none of its own.
+set(QUICK_CODEGEN -Og)
+set(FRONT_END_TARGETS verify_cli qemu-run dosbox-run bochs-run pitpage comsize)
+set(QUICK_TARGETS pitverify verify_page comsize_lib)
+
+# Called at the end of the top-level CMakeLists.txt: applies the above to
+# every target.
+function(apply_host_build_settings)
+  list(GET FRONT_END_TARGETS 0 cli11_pch)
+  target_precompile_headers(${cli11_pch} PRIVATE <CLI/CLI.hpp>)
+  if(TARGET GTest::gtest)
+    # a target of its own, which the tests' definitions stay off
+    add_library(gtest_pch OBJECT ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/gtest_pch.cpp)
+    target_link_libraries(gtest_pch PRIVATE GTest::gtest)
+    target_precompile_headers(gtest_pch PRIVATE <gtest/gtest.h>)
+    set_target_properties(gtest_pch PROPERTIES UNITY_BUILD OFF)
+  endif()
+  _targets_under(targets ${CMAKE_SOURCE_DIR})
+  foreach(t ${targets})
+    get_target_property(libs ${t} LINK_LIBRARIES)
+    if(t IN_LIST FRONT_END_TARGETS)
+      target_compile_options(${t} PRIVATE ${QUICK_CODEGEN})
+      if(NOT t STREQUAL cli11_pch)
+        target_precompile_headers(${t} REUSE_FROM ${cli11_pch})
+      endif()
+    elseif(t IN_LIST QUICK_TARGETS)
+      target_compile_options(${t} PRIVATE ${QUICK_CODEGEN})
+    elseif(libs MATCHES "GTest::gtest")
+      target_compile_options(${t} PRIVATE ${QUICK_CODEGEN})
+      if(NOT t STREQUAL gtest_pch)
+        target_precompile_headers(${t} REUSE_FROM gtest_pch)
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# The targets defined in dir and the folders under it.
+function(_targets_under out dir)
+  get_property(list DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    _targets_under(more ${sub})
+    list(APPEND list ${more})
+  endforeach()
+  set(${out} ${list} PARENT_SCOPE)
+endfunction()
