@@ -90,8 +90,9 @@ TEST_P(Mutant, EndsInTimeWithItsRecordAndPage)
 	const int n = GetParam();
 	fs::path com = dir / "MUTANT.COM";
 	std::ofstream(com, std::ios::binary) << mutant(n);
-	/* the two ways standard output goes, in turn */
-	verify_bounded(com, n % 2 ? "file" : "console");
+	/* the two ways standard output goes, in turn, on the slow 386 (any
+	 * PC shows the bounds; its runs take the least of the host's time) */
+	verify_bounded(com, n % 2 ? "386-file" : "386-console");
 	if (HasFailure()) /* to keep it: tests/verify/fuzz/ */
 		fs::copy_file(com, fs::path(FUZZ_FOUND) / ("mutant" + std::to_string(n) + ".COM"),
 			      fs::copy_options::overwrite_existing);
@@ -114,7 +115,7 @@ struct Found {
 
 const Found found[] = {
     /* the judge lost the wait, and the page drew a million polls (18 GB) */
-    {"AsksCounter1Twice", PATCHED_DIR "/twice1/TWICE1.COM", "file"},
+    {"AsksCounter1Twice", PATCHED_DIR "/twice1/TWICE1.COM", "386-file"},
     /* mutant 130: writes without end, 2 MB in 15 s (a 32 MB record) */
     {"WritesWithoutEnd", FUZZ_FIXTURES "/mutant130.COM", "console"},
 };

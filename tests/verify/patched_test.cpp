@@ -22,10 +22,10 @@ struct Patched {
 const Patched builds[] = {
     {"RoundedCount", "count/COUNT.COM", "console", "count"},
     {"PortBReadTwice", "portb/PORTB.COM", "console", "port_b_reads"},
-    {"WaitForgetsMode3", "mode3/MODE3.COM", "counter0-mode3", "wait"},
+    {"WaitForgetsMode3", "mode3/MODE3.COM", "386-mode3-console", "wait"},
     {"WaitTakesEveryReloadAs65536", "reload65536/RELOAD65536.COM", "counter0-fast-mode2", "wait"},
     {"SwitchOffClearsOnlyBit0", "offbit0/OFFBIT0.COM", "portb-on", "port_b_value"},
-    {"IoDelayOnPort80", "iodelay/IODELAY.COM", "console", "foreign_port"},
+    {"IoDelayOnPort80", "iodelay/IODELAY.COM", "386-console", "foreign_port"},
     {"LfWithoutCr", "lfnocr/LFNOCR.COM", "file", "line_end"},
     {"ConsoleBuffered", "buffered/BUFFERED.COM", "console", "line_timing"},
     {"UnansweredDosCall", "devset/DEVSET.COM", "file", "dos_call"},
@@ -53,9 +53,9 @@ TEST_P(PatchedBuild, IsJudgedByWhatItDoes)
 	o.workdir = fs::path(PATCHED_DIR) / "runs" / b.name;
 	/* a build with a fault runs in the case that must show it; a sound
 	 * one (it asks DOS more) both ways standard output goes to our DOS
-	 * stand-in, whose calls the judge follows */
+	 * stand-in, whose calls the judge follows, on the slow 386 */
 	o.cases = b.fault ? std::vector<std::string>{b.in_case}
-			  : std::vector<std::string>{"console", "file"};
+			  : std::vector<std::string>{"386-console", "386-file"};
 	verify::Record r = verify::verify_program(com, o);
 	std::string report = verify::report_text(r);
 

@@ -55,7 +55,7 @@ TEST_F(RealRun, TheRecordHoldsEveryFieldOnAPathEmulatorsCannotTake)
 	fs::path com = program(folder), tmp = dir / "tmp";
 	fs::create_directories(tmp);
 	std::string log;
-	int status = verify({"--case", "console", "--case", "dosbox", com.string()}, "run", log,
+	int status = verify({"--case", "386-console", "--case", "dosbox", com.string()}, "run", log,
 			    {"TMPDIR=" + tmp.string()});
 	ASSERT_EQ(status, 0) << log;
 	size_t at = log.find("Full record: ");
@@ -129,9 +129,9 @@ TEST_F(RealRun, TwoRunsOfOneProgramAtOnceEachJudgeRight)
 	std::string logs[2];
 	int status[2] = {-1, -1};
 	std::thread other([&] {
-		status[1] = verify({"--case", "console", com.string()}, "b", logs[1]);
+		status[1] = verify({"--case", "386-console", com.string()}, "b", logs[1]);
 	});
-	status[0] = verify({"--case", "console", com.string()}, "a", logs[0]);
+	status[0] = verify({"--case", "386-console", com.string()}, "a", logs[0]);
 	other.join();
 	EXPECT_EQ(status[0], 0) << logs[0];
 	EXPECT_EQ(status[1], 0) << logs[1];
