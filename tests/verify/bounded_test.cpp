@@ -20,9 +20,10 @@ namespace fs = std::filesystem;
  * the PC's time first (GUEST_LIMIT_S, in a second or so), but QEMU runs
  * some slowly enough that this comes first: one that writes without end
  * (a trace line a byte), or wild code (10 s of the PC's time in 30 s).
- * Twice a whole run's host time: any end is bounded, and a program that
- * writes without end has still written megabytes by then. */
-const int verify_timeout_s = 10;
+ * Three times a whole run's host time on the slow 386: any end is
+ * bounded, and a program that writes without end has still written more
+ * than a megabyte by then. */
+const int verify_timeout_s = 6;
 const int whole_timeout_s = 180;	 /* pitverify, reruns and all */
 const long most_memory_kb = 1024 * 1024; /* pitverify and its emulators */
 const uintmax_t most_file_bytes = 4 << 20;
