@@ -70,11 +70,18 @@ std::string find_chromium()
 	return "";
 }
 
-Loaded load_page(const fs::path &html)
+Loaded load_page(const fs::path &html, const Shot *shot)
 {
 	Loaded l;
 	std::string log;
-	if (!chromium({"--dump-dom", url(html)}, log, l.error))
+	std::vector<std::string> args = {"--dump-dom"};
+	if (shot)
+		args.insert(args.end(), {"--hide-scrollbars",
+					 "--window-size=" + std::to_string(shot->width) + "," +
+					     std::to_string(shot->height),
+					 "--screenshot=" + fs::absolute(shot->png).string()});
+	args.push_back(url(html));
+	if (!chromium(args, log, l.error))
 		return l;
 	size_t begin = log.find("<html"), end = log.rfind("</html>");
 	if (begin == std::string::npos || end == std::string::npos || end < begin) {
@@ -88,16 +95,6 @@ Loaded load_page(const fs::path &html)
 			l.console.push_back(line);
 	l.ok = true;
 	return l;
-}
-
-bool screenshot(const fs::path &html, const fs::path &png, int width, int height,
-		std::string &error)
-{
-	std::string log;
-	return chromium({"--hide-scrollbars",
-			 "--window-size=" + std::to_string(width) + "," + std::to_string(height),
-			 "--screenshot=" + fs::absolute(png).string(), url(html)},
-			log, error);
 }
 
 std::vector<std::string> ids_of(const std::string &dom, const std::string &tag)

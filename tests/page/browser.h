@@ -19,12 +19,15 @@ struct Loaded {
 /* Chromium found on PATH, or empty. */
 std::string find_chromium();
 
-/* Open the file, as a person opening it from its folder would. */
-Loaded load_page(const std::filesystem::path &html);
-
 /* A screenshot of the page's top, width x height pixels, as PNG. */
-bool screenshot(const std::filesystem::path &html, const std::filesystem::path &png, int width,
-		int height, std::string &error);
+struct Shot {
+	std::filesystem::path png;
+	int width, height;
+};
+
+/* Open the file, as a person opening it from its folder would; with a
+ * shot, also take that screenshot, in the same run of the browser. */
+Loaded load_page(const std::filesystem::path &html, const Shot *shot = nullptr);
 
 /* The ids of the elements in dom with the tag, e.g. "svg" or "audio". */
 std::vector<std::string> ids_of(const std::string &dom, const std::string &tag);

@@ -37,7 +37,10 @@ std::string src_of(const std::string &dom, const std::string &id)
 
 void check_page_in_browser(const nlohmann::json &record, const fs::path &html)
 {
-	Loaded l = load_page(html);
+	/* a screenshot tall enough for every case's section, in the same run */
+	const Shot shot{html.parent_path() / "index.png", 1240,
+			400 + 1250 * (int)record["cases"].size()};
+	Loaded l = load_page(html, &shot);
 	ASSERT_TRUE(l.ok) << l.error;
 	for (const std::string &m : l.console)
 		ADD_FAILURE() << "console: " << m;
@@ -55,14 +58,10 @@ void check_page_in_browser(const nlohmann::json &record, const fs::path &html)
 	}
 	EXPECT_GT(cases, 0u);
 
-	std::string error;
-	fs::path png = html.parent_path() / "index.png";
-	int height = 400 + 1250 * (int)cases;
-	ASSERT_TRUE(screenshot(html, png, 1240, height, error)) << error;
-	std::string bytes = emu::slurp(png);
+	std::string bytes = emu::slurp(shot.png);
 	EXPECT_EQ(bytes.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
 	/* a blank page of that size is a few kB */
-	EXPECT_GT(bytes.size(), 40000u) << png;
+	EXPECT_GT(bytes.size(), 40000u) << shot.png;
 }
 
 } // namespace pagetest
