@@ -9,11 +9,13 @@ COM := $(BUILD)/dos/PITDEMO.COM
 
 all: build
 
+# One compile a core (nproc, which follows taskset): more than that crowd
+# each other's caches.
 build:
 	@tools/install-deps build
 	@echo "configuring (cmake) and building (ninja) in $(BUILD)/ ..."
 	@cmake --preset default >/dev/null
-	@cmake --build --preset default
+	@cmake --build --preset default --parallel "$$(nproc)"
 
 # With a display that answers: DOSBox's window and speaker. Without one
 # (or with a DISPLAY no X server answers): headless runs on DOSBox and

@@ -17,13 +17,19 @@ endif()
 # is compiled for the debugger (-Og), in half the time: the tests (every
 # target that links GoogleTest; what they test is compiled, optimised, in
 # the libraries they link), the command-line front ends (CLI11's parsers),
-# the page and the size table. The tests share one precompiled
-# <gtest/gtest.h>, the front ends one <CLI/CLI.hpp> (made by the first of
-# them). A precompiled header serves only compiles with the flags and
-# macros it was made with: its maker has none of its own.
+# the page, the size table and the CPU's benchmark (its CPU is sim_cpu).
+# The tests share one precompiled <gtest/gtest.h>, the front ends one
+# <CLI/CLI.hpp> (made by the first of them). A precompiled header serves
+# only compiles with the flags and macros it was made with: its maker has
+# none of its own.
 set(QUICK_CODEGEN -Og)
 set(FRONT_END_TARGETS verify_cli qemu-run dosbox-run bochs-run pitpage comsize)
-set(QUICK_TARGETS pitverify verify_page comsize_lib)
+set(QUICK_TARGETS pitverify verify_page comsize_lib cpu_bench)
+
+# These host programs link with gold, in a third of GNU ld's time (the
+# DOS programs' links are GNU ld's own: dos/com.ld).
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=gold HOST_LINKS_WITH_GOLD)
 
 # Called at the end of the top-level CMakeLists.txt: applies the above to
 # every target.
@@ -41,17 +47,21 @@ function(apply_host_build_settings)
   foreach(t ${targets})
     get_target_property(libs ${t} LINK_LIBRARIES)
     if(t IN_LIST FRONT_END_TARGETS)
-      target_compile_options(${t} PRIVATE ${QUICK_CODEGEN})
-      if(NOT t STREQUAL cli11_pch)
-        target_precompile_headers(${t} REUSE_FROM ${cli11_pch})
-      endif()
-    elseif(t IN_LIST QUICK_TARGETS)
-      target_compile_options(${t} PRIVATE ${QUICK_CODEGEN})
+      set(pch ${cli11_pch})
     elseif(libs MATCHES "GTest::gtest")
-      target_compile_options(${t} PRIVATE ${QUICK_CODEGEN})
-      if(NOT t STREQUAL gtest_pch)
-        target_precompile_headers(${t} REUSE_FROM gtest_pch)
-      endif()
+      set(pch gtest_pch)
+    elseif(t IN_LIST QUICK_TARGETS)
+      set(pch)
+    else()
+      continue()
+    endif()
+    target_compile_options(${t} PRIVATE ${QUICK_CODEGEN})
+    if(pch AND NOT t STREQUAL pch)
+      target_precompile_headers(${t} REUSE_FROM ${pch})
+    endif()
+    get_target_property(type ${t} TYPE)
+    if(HOST_LINKS_WITH_GOLD AND type STREQUAL EXECUTABLE)
+      target_link_options(${t} PRIVATE -fuse-ld=gold)
     endif()
   endforeach()
 endfunction()
