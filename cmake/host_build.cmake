@@ -18,10 +18,10 @@ endif()
 # target that links GoogleTest; what they test is compiled, optimised, in
 # the libraries they link), the command-line front ends (CLI11's parsers),
 # the page, the size table and the CPU's benchmark (its CPU is sim_cpu).
-# The tests share one precompiled <gtest/gtest.h>, the front ends one
-# <CLI/CLI.hpp> (made by the first of them). A precompiled header serves
-# only compiles with the flags and macros it was made with: its maker has
-# none of its own.
+# The tests share one precompiled <gtest/gtest.h> (with <filesystem>, which
+# most of them include), the front ends one <CLI/CLI.hpp> (made by the
+# first of them). A precompiled header serves only compiles with the flags
+# and macros it was made with: its maker has none of its own.
 set(QUICK_CODEGEN -Og)
 set(FRONT_END_TARGETS verify_cli qemu-run dosbox-run bochs-run pitpage comsize)
 set(QUICK_TARGETS pitverify verify_page comsize_lib cpu_bench)
@@ -40,7 +40,7 @@ function(apply_host_build_settings)
     # a target of its own, which the tests' definitions stay off
     add_library(gtest_pch OBJECT ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/gtest_pch.cpp)
     target_link_libraries(gtest_pch PRIVATE GTest::gtest)
-    target_precompile_headers(gtest_pch PRIVATE <gtest/gtest.h>)
+    target_precompile_headers(gtest_pch PRIVATE <gtest/gtest.h> <filesystem>)
     set_target_properties(gtest_pch PROPERTIES UNITY_BUILD OFF)
   endif()
   _targets_under(targets ${CMAKE_SOURCE_DIR})
