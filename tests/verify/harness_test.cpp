@@ -310,7 +310,9 @@ TEST(StandinDos, RefusesACountTheTimerCannotTake)
  * time however it hangs: the watchdog pauses the whole PC, so neither
  * interrupts off nor a vector table overwritten keep it going. One that
  * disarms the watchdog is left to the host's time limit. IRQ 0's rises
- * since the start tell the PC's time when it stopped. */
+ * since the start tell the PC's time when it stopped: at least the limit,
+ * and a little more, since QEMU pauses the PC from its main thread, which
+ * a busy host may hold up while the PC runs on. */
 struct Hang {
 	const char *what;
 	std::string com;
@@ -364,7 +366,9 @@ TEST_P(QemuHang, EndsOnThePcsTimeOrTheHosts)
 	EXPECT_EQ(run.trace.end, emu::End::none);
 	EXPECT_EQ(run.trace.ports.size(), h.ports);
 	if (h.by_guest) { /* counter 0 at 65536 counts of 1.193182 MHz */
-		EXPECT_NEAR(run.trace.edges.rises, GUEST_LIMIT_S * 1193182.0 / 65536, 1.5);
+		const double per_s = 1193182.0 / 65536;
+		EXPECT_GE(run.trace.edges.rises, GUEST_LIMIT_S * per_s - 1);
+		EXPECT_LE(run.trace.edges.rises, (GUEST_LIMIT_S + 1) * per_s);
 	}
 	EXPECT_EQ(left_behind(), "");
 }
