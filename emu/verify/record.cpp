@@ -14,9 +14,10 @@ using json = nlohmann::ordered_json;
 namespace {
 
 /* A program that writes without end is recorded by its start: the lines,
- * the bytes and each write's bytes up to these, the totals beside them. */
+ * the bytes, each write's bytes and those of all the listed writes up to
+ * these, the totals beside them. */
 const size_t most_lines = 200, most_line_chars = 200, most_output_bytes = 64 << 10,
-	     most_write_bytes = 512;
+	     most_write_bytes = 512, most_listed_write_bytes = 64 << 10;
 
 std::string hex_bytes(const std::string &bytes)
 {
@@ -38,14 +39,16 @@ json number(double v)
 	return v;
 }
 
-json event_json(const Event &e)
+/* `budget`: how many of a write's bytes the case's record has left */
+json event_json(const Event &e, size_t &budget)
 {
 	json j = {{"us", e.us}};
 	if (e.kind == "dos") {
 		j["us_end"] = e.us_end;
 		j["kind"] = e.kind;
 		j["ah"] = e.ah;
-		const std::string kept = e.bytes.substr(0, most_write_bytes);
+		const std::string kept = e.bytes.substr(0, std::min(most_write_bytes, budget));
+		budget -= kept.size();
 		j["bytes"] = e.bytes.size();
 		j["bytes_hex"] = hex_bytes(kept);
 		j["text"] = emu::cp866_to_utf8(kept, true);
@@ -76,8 +79,9 @@ json case_json(const CaseResult &c)
 	for (const Attempt &a : c.attempts)
 		attempts.push_back(
 		    {{"seconds", a.seconds}, {"outcome", verdict_name(a.verdict)}, {"reason", a.reason}});
+	size_t budget = most_listed_write_bytes;
 	for (const Event &e : c.events)
-		events.push_back(event_json(e));
+		events.push_back(event_json(e, budget));
 	std::vector<std::string> lines;
 	for (size_t i = 0; i < c.lines.size() && i < most_lines; i++)
 		lines.push_back(emu::utf8_clip(c.lines[i], most_line_chars));

@@ -157,6 +157,30 @@ TEST(RecordJson, EndlessOutputIsKeptByItsStart)
 	EXPECT_LT(verify::record_json(record).dump().size(), 300000u);
 }
 
+/* As many writes as a case lists, each of a full 512 bytes: they share
+ * the record's 64 KiB of written bytes, and each still gives its size. */
+TEST(RecordJson, ManyLongWritesShareTheirBytes)
+{
+	verify::Record record = made_up_record();
+	verify::CaseResult &c = record.cases[0];
+	verify::Event write;
+	write.kind = "dos";
+	write.ah = 0x40;
+	write.bytes = std::string(512, '\x01');
+	c.events.assign(2000, write);
+
+	const json j = verify::record_json(record)["cases"][0];
+	size_t kept = 0;
+	for (const json &e : j["events"]) {
+		EXPECT_EQ(e["bytes"], 512);
+		kept += e["bytes_hex"].get<std::string>().size() / 2;
+	}
+	EXPECT_EQ(kept, 65536u);
+	EXPECT_EQ(j["events"][0]["bytes_hex"].get<std::string>().size(), 2u * 512);
+	EXPECT_EQ(j["events"].back()["bytes_hex"], "");
+	EXPECT_LT(verify::record_json(record).dump().size(), 1u << 20);
+}
+
 TEST_F(WriteRecord, WritesWholeAndReadsBack)
 {
 	verify::Record record = made_up_record();
