@@ -390,7 +390,7 @@ BochsRun run_bochs(const fs::path &com, const BochsOptions &options)
 	} else if (stop.time_limit) {
 		run.hung = true;
 		run.console = stop.console;
-		run.error = did_not_exit(options.timeout_seconds, "Bochs");
+		run.error = did_not_exit(options.timeout_seconds, "Bochs", true);
 	} else {
 		run.console = stop.console;
 		run.exit_status = stop.al;

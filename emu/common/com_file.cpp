@@ -40,10 +40,10 @@ bool read_com(const fs::path &com, std::string &bytes, std::string &error)
 	return true;
 }
 
-std::string did_not_exit(int timeout_seconds, const std::string &emulator)
+std::string did_not_exit(int timeout_seconds, const std::string &emulator, bool pcs_clock)
 {
-	return "the program did not exit within " + std::to_string(timeout_seconds) + " s (" +
-	       emulator + " was stopped then)";
+	return "the program did not exit within " + std::to_string(timeout_seconds) + " s " +
+	       (pcs_clock ? "of the PC's time " : "") + "(" + emulator + " was stopped then)";
 }
 
 } // namespace emu

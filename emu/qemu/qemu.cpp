@@ -122,8 +122,7 @@ void run_in(const fs::path &work, const std::vector<uint8_t> &disk, const QemuCa
 	std::string trace_error;
 	bool traced = read_trace(work / "trace.log", run.trace, trace_error);
 	if (p.stopped) {
-		run.error = "the program did not exit within " + std::to_string(GUEST_LIMIT_S) +
-			    " s of the PC's time (QEMU was stopped then)";
+		run.error = did_not_exit(GUEST_LIMIT_S, "QEMU", true);
 	} else if (p.timed_out) {
 		run.error = did_not_exit(options.timeout_seconds, "QEMU");
 	} else if (run.qemu_status < 0) {

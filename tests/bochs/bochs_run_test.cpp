@@ -127,7 +127,7 @@ TEST_F(BochsRuns, AHangIsTheProgramsFault)
 	const struct {
 		const char *name, *bytes, *says;
 	} hangs[] = {
-	    {"JMP", "\xeb\xfe", "the program did not exit within 3 s"},	  /* JMP $ */
+	    {"JMP", "\xeb\xfe", "the program did not exit within 3 s of the PC's time"},	  /* JMP $ */
 	    {"CLIHLT", "\xfa\xf4", "halted the CPU with interrupts off"}, /* CLI; HLT */
 	};
 	for (const auto &h : hangs) {

@@ -361,7 +361,8 @@ TEST_P(QemuHang, EndsOnThePcsTimeOrTheHosts)
 	EXPECT_EQ(run.error, h.by_guest ? "the program did not exit within " +
 					      std::to_string(GUEST_LIMIT_S) +
 					      " s of the PC's time (QEMU was stopped then)"
-					: emu::did_not_exit(h.timeout_s, "QEMU"));
+					: "the program did not exit within " +
+					      std::to_string(h.timeout_s) + " s (QEMU was stopped then)");
 	ASSERT_TRUE(run.trace.started);
 	EXPECT_EQ(run.trace.end, emu::End::none);
 	EXPECT_EQ(run.trace.ports.size(), h.ports);
