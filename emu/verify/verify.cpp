@@ -29,10 +29,20 @@ struct Case {
 /* QEMU keeps a clock of its own (-icount): 2^shift ns per instruction,
  * whatever the host does. Most cases run at a fast 386's speed, which
  * keeps each run quick (about 3.5 s); the slow-386 cases at a 386SX's. */
-#define SPEED_FAST "; a fast 386's speed, about 3.9 M instructions a second (-icount shift=8)"
-#define SPEED_386 "; a slow 386's speed, about 2 M instructions a second (-icount shift=9)"
+#define SHIFT_FAST 8
+#define SHIFT_386 9
+#define TEXT_OF(x) #x
+#define TEXT(x) TEXT_OF(x)
+#define SPEED_FAST                                                                                 \
+	"; a fast 386's speed, about 3.9 M instructions a second (-icount shift=" TEXT(            \
+	    SHIFT_FAST) ")"
+#define SPEED_386                                                                                  \
+	"; a slow 386's speed, about 2 M instructions a second (-icount shift=" TEXT(SHIFT_386) ")"
 #define QEMU_PC "QEMU's PC (SeaBIOS)"
-const unsigned shift_fast = 8, shift_386 = 9;
+const unsigned shift_fast = SHIFT_FAST, shift_386 = SHIFT_386;
+/* the speeds the texts give, in instructions a second */
+static_assert(((1000000000 >> SHIFT_FAST) + 50000) / 100000 == 39 &&
+	      ((1000000000 >> SHIFT_386) + 500000) / 1000000 == 2);
 const char stand_in[] = "our DOS stand-in";
 const char bios_mode2[] = "count 65536, mode 2, as QEMU's BIOS left it";
 const char bios_mode3[] = "count 65536, mode 3, as an IBM BIOS sets it";
@@ -62,13 +72,15 @@ const Case cases[] = {
       "the same with standard output not a console: the lines reach DOS whole, in CR LF",
       QEMU_PC SPEED_FAST, stand_in, "file", bios_mode2},
      qemu(false, false)},
-    {{"counter0-mode3", Emulator::qemu, "counter 0 in mode 3, count 0, as an IBM BIOS sets it" SPEED_FAST,
-      "the wait reads counter 0 right in mode 3, where it counts down by two",
-      QEMU_PC SPEED_FAST, stand_in, "console", bios_mode3},
+    {{"counter0-mode3", Emulator::qemu,
+      "counter 0 in mode 3, count 0, as an IBM BIOS sets it" SPEED_FAST,
+      "the wait reads counter 0 right in mode 3, where it counts down by two", QEMU_PC SPEED_FAST,
+      stand_in, "console", bios_mode3},
      qemu(true, true)},
-    {{"short-writes", Emulator::qemu, "every write to standard output comes up one byte short" SPEED_FAST,
-      "a short write is noticed: the run completes and the exit status is 1",
-      QEMU_PC SPEED_FAST, stand_in, "console", bios_mode2},
+    {{"short-writes", Emulator::qemu,
+      "every write to standard output comes up one byte short" SPEED_FAST,
+      "a short write is noticed: the run completes and the exit status is 1", QEMU_PC SPEED_FAST,
+      stand_in, "console", bios_mode2},
      qemu(true, false, Writes::short_by_one)},
     {{"counter0-fast-mode2", Emulator::qemu,
       "counter 0 left at count 1193 (1 kHz) in mode 2, the BIOS's handler on every "
@@ -84,14 +96,15 @@ const Case cases[] = {
       "the same in mode 3", QEMU_PC SPEED_FAST, stand_in, "console",
       "count 1704 (700 Hz), mode 3, left by another program"},
      qemu(true, true, Writes::normal, 1704)},
-    {{"portb-on", Emulator::qemu, "port B's bits 0 and 1 already set when the program starts" SPEED_FAST,
+    {{"portb-on", Emulator::qemu,
+      "port B's bits 0 and 1 already set when the program starts" SPEED_FAST,
       "the switch-off clears both the gate and the speaker bit", QEMU_PC SPEED_FAST, stand_in,
       "console", bios_mode2},
      qemu(true, false, Writes::normal, 0, true)},
     {{"dos-clobbers", Emulator::qemu,
       "every INT 21h returns with the upper halves of the 32-bit registers changed" SPEED_FAST,
-      "the program keeps nothing in a register's upper half across a DOS call",
-      QEMU_PC SPEED_FAST, stand_in, "console", bios_mode2},
+      "the program keeps nothing in a register's upper half across a DOS call", QEMU_PC SPEED_FAST,
+      stand_in, "console", bios_mode2},
      qemu(true, false, Writes::normal, 0, false, true)},
     {{"386-console", Emulator::qemu,
       "standard output a console, counter 0 as QEMU's BIOS left it (mode 2)" SPEED_386,
@@ -99,7 +112,8 @@ const Case cases[] = {
       "top counts: the 4000 ms wait within 1 ms, never early",
       QEMU_PC SPEED_386, stand_in, "console", bios_mode2},
      qemu(true, false, Writes::normal, 0, false, false, shift_386)},
-    {{"386-file", Emulator::qemu, "standard output a file, counter 0 as QEMU's BIOS left it (mode 2)" SPEED_386,
+    {{"386-file", Emulator::qemu,
+      "standard output a file, counter 0 as QEMU's BIOS left it (mode 2)" SPEED_386,
       "the same into a file", QEMU_PC SPEED_386, stand_in, "file", bios_mode2},
      qemu(false, false, Writes::normal, 0, false, false, shift_386)},
     {{"386-mode3-console", Emulator::qemu,
