@@ -6,7 +6,8 @@
 # compiled for the host stay one source a file (dos/dos.cmake and
 # sim/CMakeLists.txt switch it off there): their code must be what the
 # compiler makes of each file alone. -DCMAKE_UNITY_BUILD=OFF gives one
-# compile command a source (for clang-tidy).
+# compile command a source (for clang-tidy, with
+# -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON: clang cannot read g++'s).
 if(NOT DEFINED CMAKE_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
 endif()

@@ -19,7 +19,8 @@ struct Block {
 };
 
 /* the payload, and the link of a freed block, start right after the size */
-static_assert(sizeof(size_t) == sizeof(Block *), "a Block is two words");
+static_assert(sizeof(size_t) == sizeof(Block *), /* NOLINT(bugprone-sizeof-expression) */
+	      "a Block is two words");
 
 char *top;   /* first byte never handed out */
 char *limit; /* the heap's end, fixed at start-up */

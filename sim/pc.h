@@ -177,10 +177,10 @@ private:
 	uint32_t ticks_;       /* the BIOS tick count */
 	uint32_t chained_ = 0; /* a chaining TSR's clocks not yet a tick */
 	uint32_t jitter_seed_ = 1;
-	uint64_t raised_ = 0;  /* IRQ 0s raised during the current port access */
-	uint64_t due_ = 0;     /* those of the access before, served after this one */
-	bool by_cpu_ = false;  /* IRQ 0 served by a CPU: take_irq */
-	uint64_t waiting_ = 0; /* for the CPU: IRQ 0s raised, not yet taken */
+	uint64_t raised_ = 0;	/* IRQ 0s raised during the current port access */
+	uint64_t due_ = 0;	/* those of the access before, served after this one */
+	bool by_cpu_ = false;	/* IRQ 0 served by a CPU: take_irq */
+	uint64_t waiting_ = 0;	/* for the CPU: IRQ 0s raised, not yet taken */
 	int latched_bytes_ = 0; /* of a counter-latch of counter 0, still to read */
 	bool break_hooked_ = false;
 	long room_;

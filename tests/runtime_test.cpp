@@ -120,6 +120,8 @@ TEST(Heap, ZeroFilledBlocksReusedAfterFree)
 	pc.call([&] {
 		rt::start();
 		char *a = (char *)rt::calloc(9, 1);
+		/* the analyzer takes rt::calloc for the C library's */
+		// NOLINTNEXTLINE(clang-analyzer-unix.Malloc)
 		ASSERT_NE(a, nullptr);
 		for (int i = 0; i < 9; i++)
 			EXPECT_EQ(a[i], 0);

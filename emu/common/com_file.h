@@ -16,8 +16,7 @@ constexpr int default_timeout_seconds = 60;
 
 /* A run that reached the time limit, in words: the program's, not the
  * emulator's. `pcs_clock`: the limit was the emulated PC's own time. */
-std::string did_not_exit(int timeout_seconds, const std::string &emulator,
-			 bool pcs_clock = false);
+std::string did_not_exit(int timeout_seconds, const std::string &emulator, bool pcs_clock = false);
 
 /* The bytes of a regular file of 1 to max_com_bytes bytes; false and why if not. */
 bool read_com(const std::filesystem::path &com, std::string &bytes, std::string &error);

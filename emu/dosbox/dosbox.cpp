@@ -165,7 +165,8 @@ DosboxRun run_dosbox(const fs::path &com, const DosboxOptions &options)
 	run = run_in(bytes, options, work.path());
 	if (!run.ran && !options.workdir.empty())
 		run.error += "; see " + (options.workdir / "dosbox.log").string();
-	else if (!run.ran && !interrupted()) { /* the log goes with the folder: give its tail here */
+	else if (!run.ran &&
+		 !interrupted()) { /* the log goes with the folder: give its tail here */
 		std::string log = slurp(work.path() / "dosbox.log");
 		if (log.size() > 2000)
 			log = "..." + log.substr(log.size() - 2000);

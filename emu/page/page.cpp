@@ -165,9 +165,11 @@ std::string events_table(const json &c)
 				      (unsigned)integer(e, "value", 0) & 0xff,
 				      e.value("write", false) ? "to" : "from",
 				      (unsigned)integer(e, "port", 0));
-			what = std::string(b) + (what.empty() ? "" : ": " + what);
+			what = what.empty() ? std::string(b)
+					    : std::string(b).append(": ").append(what);
 		} else if (!str(e, "text").empty()) {
-			what += ": " + emu::utf8_clip(str(e, "text"), 200);
+			what += ": ";
+			what += emu::utf8_clip(str(e, "text"), 200);
 		}
 		s += "<tr><td class=\"n\">" + num(integer(e, "us", 0) / 1000.0, 3) +
 		     " ms</td><td>" + esc(str(e, "kind")) + "</td><td>" + esc(what) +

@@ -60,7 +60,7 @@ struct PortAccess {
 	uint16_t port;
 	uint8_t value; /* its low byte, if it was wider */
 	bool write;
-	uint8_t size = 1; /* bytes: the program's ports take one at a time */
+	uint8_t size = 1;     /* bytes: the program's ports take one at a time */
 	Irq0Edges edges = {}; /* before this access */
 };
 
@@ -68,7 +68,7 @@ struct PortAccess {
 struct ClockReading {
 	bool taken = false;
 	uint16_t count = 0;
-	Irq0Edges edges; /* before it */
+	Irq0Edges edges;   /* before it */
 	size_t before = 0; /* it came before ports[before] */
 };
 
@@ -76,8 +76,8 @@ struct ClockReading {
 struct DosCall {
 	int64_t us_begin, us_end; /* guest clock, as PortAccess::us */
 	uint8_t ah, al, bl;
-	std::string out; /* bytes it put on standard output */
-	size_t before;	 /* it came before ports[before] */
+	std::string out;		   /* bytes it put on standard output */
+	size_t before;			   /* it came before ports[before] */
 	ClockReading begin = {}, end = {}; /* counter 0 as the call began and ended */
 };
 

@@ -82,6 +82,7 @@ bool parse(const char *s, Line &l)
 		return false;
 	l.value = (uint32_t)v;
 	p = std::strstr(p, " size ");
+	// NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): number() reads p
 	if (!p || !number(p += 6, 10, v))
 		return false;
 	l.size = (unsigned)v;

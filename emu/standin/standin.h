@@ -9,17 +9,17 @@
 #ifndef EMU_STANDIN_H
 #define EMU_STANDIN_H
 
-#define CFG_MAGIC 0	/* "PITV" */
-#define CFG_DEVINFO 4	/* word: answer of 4400h for handle 1 */
-#define CFG_COUNTER0 6	/* byte: 2 or 3 = set counter 0 in that mode, 0 = leave it */
-#define CFG_WRITES 7	/* byte: 0 normal, 1 fail, 2 one byte short */
-#define CFG_SIZE 8	/* word: bytes of the .COM */
-#define CFG_SECTORS 10	/* word: its sectors */
-#define CFG_COUNT0 12	/* word: counter 0's count for CFG_COUNTER0 (0: 65536) */
-#define CFG_FLAGS 14	/* byte: the bits below */
-#define CFG_PORTB_ON 1	/* port B's gate and speaker bits set before the start */
-#define CFG_CLOBBER 2	/* INT 21h changes the upper halves of the registers */
-#define CFG_WATCHDOG 4	/* arm the PC's watchdog as the program starts */
+#define CFG_MAGIC 0		  /* "PITV" */
+#define CFG_DEVINFO 4		  /* word: answer of 4400h for handle 1 */
+#define CFG_COUNTER0 6		  /* byte: 2 or 3 = set counter 0 in that mode, 0 = leave it */
+#define CFG_WRITES 7		  /* byte: 0 normal, 1 fail, 2 one byte short */
+#define CFG_SIZE 8		  /* word: bytes of the .COM */
+#define CFG_SECTORS 10		  /* word: its sectors */
+#define CFG_COUNT0 12		  /* word: counter 0's count for CFG_COUNTER0 (0: 65536) */
+#define CFG_FLAGS 14		  /* byte: the bits below */
+#define CFG_PORTB_ON 1		  /* port B's gate and speaker bits set before the start */
+#define CFG_CLOBBER 2		  /* INT 21h changes the upper halves of the registers */
+#define CFG_WATCHDOG 4		  /* arm the PC's watchdog as the program starts */
 #define CFG_MAGIC_WORD 0x56544950 /* "PITV" as a little-endian dword */
 
 /*

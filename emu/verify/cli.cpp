@@ -43,8 +43,8 @@ std::string footer()
 
 std::string tool_name(int argc, const char *const *argv)
 {
-	std::string name = argc > 0 && argv[0] ? std::filesystem::path(argv[0]).filename().string()
-					      : "";
+	std::string name =
+	    argc > 0 && argv[0] ? std::filesystem::path(argv[0]).filename().string() : "";
 	return name.empty() ? "pitverify" : name;
 }
 

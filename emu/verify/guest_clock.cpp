@@ -82,8 +82,8 @@ void set_guest_times(const emu::QemuCase &c, emu::ProgramTrace &tr)
 	for (size_t i = 0; i < tr.ports.size(); i++) {
 		PitAccess a = pit.next(tr.ports[i], i);
 		if (a.kind == PitAccess::read && a.whole && a.counter == 0)
-			reads.push_back({2 * a.latched_at + 1, a.count, tr.ports[a.latched_at].edges,
-					 nullptr});
+			reads.push_back(
+			    {2 * a.latched_at + 1, a.count, tr.ports[a.latched_at].edges, nullptr});
 	}
 	/* both in the run's order, merged: a reading before ports[i] comes
 	 * before the program's count latched there */

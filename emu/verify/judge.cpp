@@ -112,8 +112,8 @@ void judge_sound(const emu::Sound &sound, double speaker_on_ms, CaseResult &r)
 	if (std::fabs(t.hz - tone_hz) > tone_tolerance_hz)
 		r.faults.push_back({"tone_frequency", "the tone measured " + fixed(t.hz, 2) +
 							  " Hz, not " + fixed(tone_hz, 2) +
-							  " Hz within " + fixed(tone_tolerance_hz, 1) +
-							  " Hz"});
+							  " Hz within " +
+							  fixed(tone_tolerance_hz, 1) + " Hz"});
 	/* the audio timer quantises starts and ends to about 10 ms */
 	if (std::fabs(t.ms - speaker_on_ms) > 30)
 		r.faults.push_back({"tone_length", "the tone lasted " + fixed(t.ms, 1) +

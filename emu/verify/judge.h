@@ -87,7 +87,7 @@ struct Marks {
 struct Attempt {
 	double seconds = 0;
 	Verdict verdict = Verdict::could_not_judge;
-	std::string reason;  /* why it was run again; empty for the last */
+	std::string reason; /* why it was run again; empty for the last */
 };
 
 struct CaseResult {

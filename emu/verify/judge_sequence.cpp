@@ -153,10 +153,9 @@ bool judge_tone_on(Run &run)
 		run.fault("count",
 			  "channel 2 was loaded with " + hex(lo->value) + ", " + hex(hi->value) +
 			      ": count " + std::to_string(n) + " (" +
-			      fixed((double)PIT_HZ / (n ? n : 65536), 2) +
-			      " Hz), not " + std::to_string(tone_count) + " (" +
-			      hex(tone_count & 0xff) + ", then " + hex(tone_count >> 8) + ", " +
-			      fixed(tone_hz, 2) + " Hz)",
+			      fixed((double)PIT_HZ / (n ? n : 65536), 2) + " Hz), not " +
+			      std::to_string(tone_count) + " (" + hex(tone_count & 0xff) +
+			      ", then " + hex(tone_count >> 8) + ", " + fixed(tone_hz, 2) + " Hz)",
 			  lo);
 	}
 	const emu::PortAccess *rb = run.expect(PORT_PS2_CTRLB, false, "a read of port B (0x61)");

@@ -75,7 +75,8 @@ std::string pit_meaning(const PitAccess &t, const emu::PortAccess &a)
 	case PitAccess::status:
 		return head + "status " + hex(a.value);
 	case PitAccess::read:
-		return head + (t.latched ? "latched count " : "count ") + which + " " + hex(a.value);
+		return head + (t.latched ? "latched count " : "count ") + which + " " +
+		       hex(a.value);
 	case PitAccess::other:
 		break;
 	}

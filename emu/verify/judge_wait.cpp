@@ -124,12 +124,13 @@ bool judge_wait(Run &run)
 		run.fault("wait", "from the end of the report to the switch-off " + fixed(wait, 3) +
 				      " ms passed by the guest's clock: early, not 4000 ms");
 	else if (wait > wait_ms + late_ms + allowance)
-		run.fault("wait", "from the end of the report to the switch-off " + fixed(wait, 3) +
-				      " ms passed by the guest's clock, not 4000 ms within " +
-				      (allowance > 0 ? fixed(late_ms + allowance, 3) +
-							   " ms (1 ms, and the BIOS's handler's time "
-							   "at each interrupt)"
-						     : std::string("1 ms")));
+		run.fault("wait",
+			  "from the end of the report to the switch-off " + fixed(wait, 3) +
+			      " ms passed by the guest's clock, not 4000 ms within " +
+			      (allowance > 0 ? fixed(late_ms + allowance, 3) +
+						   " ms (1 ms, and the BIOS's handler's time "
+						   "at each interrupt)"
+					     : std::string("1 ms")));
 	return true;
 }
 

@@ -19,15 +19,15 @@ unsigned pit_mode(unsigned control);
 
 struct PitAccess {
 	enum Kind {
-		other,	   /* not the timer's */
-		control,   /* a control word: the counter's mode and access */
-		latch,	   /* a counter-latch command */
-		readback,  /* a read-back command */
-		write,	   /* a byte of a count written */
-		read,	   /* a byte of a count read */
-		status,	   /* a status byte read */
+		other,	  /* not the timer's */
+		control,  /* a control word: the counter's mode and access */
+		latch,	  /* a counter-latch command */
+		readback, /* a read-back command */
+		write,	  /* a byte of a count written */
+		read,	  /* a byte of a count read */
+		status,	  /* a status byte read */
 	} kind = other;
-	int counter = -1; /* for control, latch, write, read, status */
+	int counter = -1;     /* for control, latch, write, read, status */
 	bool high = false;    /* write, read: the count's high byte */
 	bool latched = false; /* read: from the output latch */
 	/* read: the last byte of a count latched whole (low then high): its

@@ -71,14 +71,16 @@ json case_json(const CaseResult &c)
 	     events = json::array();
 
 	for (const Figure &f : c.figures)
-		figures.push_back(
-		    {{"key", fig_key(f.fig)}, {"value", number(f.value)}, {"unit", fig_unit(f.fig)}});
+		figures.push_back({{"key", fig_key(f.fig)},
+				   {"value", number(f.value)},
+				   {"unit", fig_unit(f.fig)}});
 	for (const Fault &f : c.faults)
 		faults.push_back(f.us >= 0 ? json{{"code", f.code}, {"text", f.text}, {"us", f.us}}
 					   : json{{"code", f.code}, {"text", f.text}});
 	for (const Attempt &a : c.attempts)
-		attempts.push_back(
-		    {{"seconds", a.seconds}, {"outcome", verdict_name(a.verdict)}, {"reason", a.reason}});
+		attempts.push_back({{"seconds", a.seconds},
+				    {"outcome", verdict_name(a.verdict)},
+				    {"reason", a.reason}});
 	size_t budget = most_listed_write_bytes;
 	for (const Event &e : c.events)
 		events.push_back(event_json(e, budget));

@@ -56,8 +56,8 @@ std::string report_text(const Record &record)
 	for (const CaseResult &c : record.cases) {
 		Verdict v = case_verdict(c);
 		o << "\n"
-		  << head(v) << c.name << " (" << emulator_name(c.emulator) << "; " << c.setting << "), "
-		  << fixed(c.seconds, 1) << " s\n";
+		  << head(v) << c.name << " (" << emulator_name(c.emulator) << "; " << c.setting
+		  << "), " << fixed(c.seconds, 1) << " s\n";
 		/* a program that writes without end: its first lines */
 		const size_t most_lines = 12;
 		for (size_t i = 0; i < c.lines.size() && i < most_lines; i++)

@@ -63,8 +63,8 @@ std::string rerun_reason(const CaseResult &r, Verdict v, bool emulator_failed)
 	std::string codes;
 	for (const Fault &f : r.faults)
 		codes += (codes.empty() ? "" : ", ") + f.code;
-	return std::string("the host stalled ") + emulator_name(r.emulator) + " (timing faults: " +
-	       codes + ")";
+	return std::string("the host stalled ") + emulator_name(r.emulator) +
+	       " (timing faults: " + codes + ")";
 }
 
 Verdict overall(const std::vector<Verdict> &cases)

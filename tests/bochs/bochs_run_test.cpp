@@ -127,7 +127,7 @@ TEST_F(BochsRuns, AHangIsTheProgramsFault)
 	const struct {
 		const char *name, *bytes, *says;
 	} hangs[] = {
-	    {"JMP", "\xeb\xfe", "the program did not exit within 3 s of the PC's time"},	  /* JMP $ */
+	    {"JMP", "\xeb\xfe", "the program did not exit within 3 s of the PC's time"}, /* JMP $ */
 	    {"CLIHLT", "\xfa\xf4", "halted the CPU with interrupts off"}, /* CLI; HLT */
 	};
 	for (const auto &h : hangs) {
@@ -160,7 +160,8 @@ TEST_F(BochsRuns, NoNamespaceNoRun)
 	std::ofstream(bin / "unshare")
 	    << "#!/bin/sh\necho 'unshare: unshare failed: Operation not permitted'\nexit 1\n";
 	fs::permissions(bin / "unshare", fs::perms::owner_all);
-	std::string path = std::getenv("PATH");
+	const char *was = std::getenv("PATH");
+	std::string path = was ? was : "/usr/bin:/bin";
 	setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
 	emu::BochsOptions o;
 	o.workdir = sub("run");

@@ -210,7 +210,7 @@ TEST(CpuIrq0, TheTickCountMovesInGuestMemory)
 		c.counter0_count = k.count;
 		c.counter0_phase = 1000;
 		c.clocks_per_irq = k.handler;
-		c.time_limit = 4 * 65536; /* a few periods from power-on */
+		c.time_limit = 4ULL * 65536; /* a few periods from power-on */
 		sim::Pc pc(c);
 		const uint64_t start = pc.now();
 		if (k.ends_after < 0) {

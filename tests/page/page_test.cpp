@@ -172,13 +172,14 @@ TEST_F(Folder, PageFetchesNothing)
 
 TEST_F(Folder, RecordsOfTheWrongShapeStillGiveAPage)
 {
-	for (json r : {json::object(), json::array(), json{{"cases", {1, "x", json::object()}}},
-		       json{{"cases",
-			     {{{"name", "<b>"},
-			       {"events", 5},
-			       {"marks", "none"},
-			       {"figures", {{"tone_hz", "many"}}},
-			       {"wav", dir / "none.wav"}}}}}}) {
+	for (const json &r :
+	     {json::object(), json::array(), json{{"cases", {1, "x", json::object()}}},
+	      json{{"cases",
+		    {{{"name", "<b>"},
+		      {"events", 5},
+		      {"marks", "none"},
+		      {"figures", {{"tone_hz", "many"}}},
+		      {"wav", dir / "none.wav"}}}}}}) {
 		SCOPED_TRACE(r.dump());
 		std::string html = page::render_page(r, dir);
 		EXPECT_NE(html.find("</html>"), std::string::npos);

@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
  * bounded, and a program that writes without end has still written more
  * than a megabyte by then. */
 const int verify_timeout_s = 6;
-const int whole_timeout_s = 180;	 /* pitverify, reruns and all */
-const long most_memory_kb = 1024 * 1024; /* pitverify and its emulators */
+const int whole_timeout_s = 180;	  /* pitverify, reruns and all */
+const long most_memory_kb = 1024L * 1024; /* pitverify and its emulators */
 const uintmax_t most_file_bytes = 4 << 20;
 
 /* PITDEMO.COM with 1 to 4 bytes changed, mutant `n` of the fixed seed. */

@@ -269,8 +269,8 @@ TEST_P(StandinSetting, TakesEffectBeforeTheProgramStarts)
 	/* IRQ 0's edges tell each reload the counts show: a rise, and in mode
 	 * 3 a fall between */
 	const emu::Irq0Edges &from = p[3].edges, &to = p.back().edges;
-	const int64_t edges = (int64_t)(to.rises - from.rises) +
-			      (s.mode == 3 ? (int64_t)(to.falls - from.falls) : 0);
+	const int64_t edges =
+	    (int64_t)(to.rises - from.rises) + (s.mode == 3 ? (int64_t)(to.falls - from.falls) : 0);
 	EXPECT_GT(edges, 0);
 	EXPECT_NEAR(reloads - 1, edges, 1);
 }
@@ -358,11 +358,11 @@ TEST_P(QemuHang, EndsOnThePcsTimeOrTheHosts)
 	emu::QemuRun run = emu::run_qemu(hang, emu::QemuCase{}, o);
 
 	EXPECT_FALSE(run.ran);
-	EXPECT_EQ(run.error, h.by_guest ? "the program did not exit within " +
-					      std::to_string(GUEST_LIMIT_S) +
-					      " s of the PC's time (QEMU was stopped then)"
-					: "the program did not exit within " +
-					      std::to_string(h.timeout_s) + " s (QEMU was stopped then)");
+	EXPECT_EQ(run.error,
+		  h.by_guest ? "the program did not exit within " + std::to_string(GUEST_LIMIT_S) +
+				   " s of the PC's time (QEMU was stopped then)"
+			     : "the program did not exit within " + std::to_string(h.timeout_s) +
+				   " s (QEMU was stopped then)");
 	ASSERT_TRUE(run.trace.started);
 	EXPECT_EQ(run.trace.end, emu::End::none);
 	EXPECT_EQ(run.trace.ports.size(), h.ports);
@@ -388,6 +388,7 @@ struct ToolRun {
 ToolRun run_tool(const std::vector<std::string> &args, const fs::path &log, int interrupt_after_ms)
 {
 	std::vector<char *> argv;
+	argv.reserve(args.size() + 1);
 	for (const std::string &a : args)
 		argv.push_back(const_cast<char *>(a.c_str()));
 	argv.push_back(nullptr);

@@ -46,7 +46,7 @@ std::vector<std::string> qemu_cases()
 Outcome run_verify(const fs::path &com, const fs::path &dir, const std::vector<std::string> &cases)
 {
 	std::vector<std::string> argv = {PITVERIFY, "--workdir", (dir / "run").string(), "--json",
-					  (dir / "record.json").string()};
+					 (dir / "record.json").string()};
 	for (const std::string &c : cases) {
 		argv.push_back("--case");
 		argv.push_back(c);
@@ -80,7 +80,8 @@ std::string differences(const Outcome &a, const Outcome &b)
 			     (b.verdicts.count(name) ? b.verdicts.at(name) : "none") + "\n";
 	for (const auto &[name, figures] : a.figures)
 		for (const auto &[key, v] : figures) {
-			auto other = b.figures.count(name) ? b.figures.at(name) : decltype(figures){};
+			auto other =
+			    b.figures.count(name) ? b.figures.at(name) : decltype(figures){};
 			if (other.count(key) == 0 || other.at(key) != v)
 				d += name + ": " + key + " " + std::to_string(v) + " and " +
 				     (other.count(key) ? std::to_string(other.at(key)) : "none") +
@@ -141,6 +142,7 @@ class SameVerdict : public InTempDir<>
 TEST_F(SameVerdict, ThreeRunsOfOneCaseGiveTheSameFigures)
 {
 	std::vector<std::future<Outcome>> runs;
+	runs.reserve(3);
 	for (int i = 0; i < 3; i++)
 		runs.push_back(std::async(std::launch::async, [this, i] {
 			return run_verify(PITDEMO_COM, dir / std::to_string(i), {"386-console"});

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "input.h"
 #include "../temp_folder.h"
+#include "input.h"
 #include "test_name.h"
 
 namespace {

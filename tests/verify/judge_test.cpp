@@ -385,8 +385,8 @@ const Row rows[] = {
 	     s.edge_lag_us = 600;
      },
      nullptr},
-    {"IRQ 0's edges told 0.3 ms late, the BIOS's counter 0",
-     [](Script &s) { s.edge_lag_us = 300; }, nullptr},
+    {"IRQ 0's edges told 0.3 ms late, the BIOS's counter 0", [](Script &s) { s.edge_lag_us = 300; },
+     nullptr},
     /* and a moment before it */
     {"IRQ 0's edges told 0.02 ms early, the BIOS's counter 0",
      [](Script &s) { s.edge_lag_us = -20; }, nullptr},
@@ -524,13 +524,15 @@ TEST(JudgeTrace, EveryRowJudgedAsOnQemu)
 								 return f.code == only_qemu;
 							 }),
 					  qemu.faults.end());
-		EXPECT_EQ(codes(bare, false), codes(qemu, false)) << row.what << "\n" << codes(bare);
+		EXPECT_EQ(codes(bare, false), codes(qemu, false)) << row.what << "\n"
+								  << codes(bare);
 		EXPECT_TRUE(bare.ran) << row.what;
 		EXPECT_EQ(bare.figure(verify::Fig::tone_hz), nullptr) << row.what;
 		EXPECT_EQ(bare.lines, qemu.lines) << row.what;
 		/* the clock rebuilt from counter 0 agrees with the trace's within the few µs
 		 * from the switch-off to the next reading of counter 0 */
-		const verify::Figure *a = bare.figure(verify::Fig::wait_ms), *b = qemu.figure(verify::Fig::wait_ms);
+		const verify::Figure *a = bare.figure(verify::Fig::wait_ms),
+				     *b = qemu.figure(verify::Fig::wait_ms);
 		if (a && b) {
 			EXPECT_NEAR(a->value, b->value, 0.005) << row.what;
 		}

@@ -175,9 +175,10 @@ TEST_F(RealRun, CtrlCLeavesNothingBehind)
 	/* the emulators' own folders go to a TMPDIR of the test's */
 	std::vector<std::string> env_s = {"TMPDIR=" + tmp.string()};
 	for (char **e = environ; *e; e++)
-		if (std::strncmp(*e, "TMPDIR=", 7))
+		if (std::strncmp(*e, "TMPDIR=", 7) != 0)
 			env_s.push_back(*e);
 	std::vector<char *> env;
+	env.reserve(env_s.size() + 1);
 	for (std::string &s : env_s)
 		env.push_back(s.data());
 	env.push_back(nullptr);

@@ -30,7 +30,8 @@ verify::Record made_up_record()
 	q.figures = {{verify::Fig::counter0_mode, 2}, {verify::Fig::wait_ms, 4000.008}};
 	q.wav = "/abs/P.verify/RUN/console/speaker.wav";
 	q.dir = "/abs/P.verify/RUN/console";
-	q.attempts = {{4.3, verify::Verdict::could_not_judge, "the host stalled QEMU"}, {4.2, verify::Verdict::holds, ""}};
+	q.attempts = {{4.3, verify::Verdict::could_not_judge, "the host stalled QEMU"},
+		      {4.2, verify::Verdict::holds, ""}};
 	q.seconds = 8.5;
 	q.marks.tone_on_us = 1520;
 	verify::Event port;

@@ -11,8 +11,7 @@ namespace {
 
 TEST(HostStalled, QemuNeverWhateverItsFigures)
 {
-	for (const std::vector<verify::Figure> &figures :
-	     std::vector<std::vector<verify::Figure>>{
+	for (const std::vector<verify::Figure> &figures : std::vector<std::vector<verify::Figure>>{
 		 {},
 		 {{verify::Fig::wait_ms, 4030}, {verify::Fig::counter0_longest_gap_ms, 40}},
 		 {{verify::Fig::wait_ms, 73}}}) {
@@ -31,8 +30,12 @@ TEST(HostStalled, InDosboxTheProgramsThatExitAtOnceMustAgree)
 		std::vector<verify::Figure> figures;
 		bool stalled;
 	} rows[] = {
-	    {"they agree", {{verify::Fig::baseline_spread_s, 0.02}, {verify::Fig::run_length_s, 4.6}}, false},
-	    {"they disagree", {{verify::Fig::baseline_spread_s, 0.8}, {verify::Fig::run_length_s, 4.6}}, true},
+	    {"they agree",
+	     {{verify::Fig::baseline_spread_s, 0.02}, {verify::Fig::run_length_s, 4.6}},
+	     false},
+	    {"they disagree",
+	     {{verify::Fig::baseline_spread_s, 0.8}, {verify::Fig::run_length_s, 4.6}},
+	     true},
 	    {"the second did not run", {{verify::Fig::run_length_s, 4.6}}, true},
 	    /* a stall makes a run longer, never shorter than its wait */
 	    {"they disagree, the run too short",

@@ -4,8 +4,8 @@
 #include <set>
 #include <thread>
 
-#include "run_dir.h"
 #include "../temp_folder.h"
+#include "run_dir.h"
 
 namespace {
 
@@ -22,6 +22,7 @@ TEST_F(RunDir, RunsAtOnceNeverShareAFolder)
 	std::vector<std::thread> threads;
 	fs::path parent = dir / "P.verify"; /* made by whichever comes first */
 
+	threads.reserve(runs);
 	for (int i = 0; i < runs; i++)
 		threads.emplace_back([&, i] {
 			std::string error;

@@ -25,7 +25,7 @@ std::string trace_line(int64_t us, const Access &a)
 	std::snprintf(b, sizeof(b),
 		      "77@%lld.%06lld:memory_region_ops_%s cpu 0 mr 0x5555 addr 0x%x value 0x%x "
 		      "size %u name 'x'\n",
-		      (long long)(1000 + us / 1000000), (long long)(us % 1000000),
+		      1000 + (long long)us / 1000000, (long long)us % 1000000,
 		      a.write ? "write" : "read", a.port, a.value, a.size);
 	return b;
 }

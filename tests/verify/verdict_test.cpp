@@ -31,7 +31,7 @@ const std::vector<verify::Figure> steady = {{verify::Fig::baseline_spread_s, 0.0
 const std::vector<verify::Figure> stalled = {{verify::Fig::baseline_spread_s, 0.9},
 					     {verify::Fig::run_length_s, 4.7}};
 
-struct Attempt {
+struct Attempt { // NOLINT(clang-analyzer-optin.performance.Padding): rows read in this order
 	const char *what;
 	verify::CaseResult run;
 	bool emulator_failed;
@@ -46,19 +46,23 @@ void PrintTo(const Attempt &a, std::ostream *o)
 
 const Attempt attempts[] = {
     {"no fault holds", run_on(verify::Emulator::qemu, {}), false, Verdict::holds, false},
-    {"a wrong count fails", run_on(verify::Emulator::qemu, {"count"}), false, Verdict::fails, false},
+    {"a wrong count fails", run_on(verify::Emulator::qemu, {"count"}), false, Verdict::fails,
+     false},
     /* QEMU keeps its own clock: no host excuses its timing */
     {"a late wait on QEMU fails", run_on(verify::Emulator::qemu, {"wait", "tone_length"}), false,
      Verdict::fails, false},
-    {"a run too long on a steady host fails", run_on(verify::Emulator::dosbox, {"run_length"}, steady), false,
-     Verdict::fails, false},
-    {"a run too long on a stalled host is not judged", run_on(verify::Emulator::dosbox, {"run_length"}, stalled),
-     false, Verdict::could_not_judge, true},
+    {"a run too long on a steady host fails",
+     run_on(verify::Emulator::dosbox, {"run_length"}, steady), false, Verdict::fails, false},
+    {"a run too long on a stalled host is not judged",
+     run_on(verify::Emulator::dosbox, {"run_length"}, stalled), false, Verdict::could_not_judge,
+     true},
     {"a run too short fails however the host stalled",
-     run_on(verify::Emulator::dosbox, {"run_length"}, {{verify::Fig::baseline_spread_s, 0.9}, {verify::Fig::run_length_s, 2.1}}),
+     run_on(verify::Emulator::dosbox, {"run_length"},
+	    {{verify::Fig::baseline_spread_s, 0.9}, {verify::Fig::run_length_s, 2.1}}),
      false, Verdict::fails, false},
-    {"a wrong line with a stall still fails", run_on(verify::Emulator::dosbox, {"run_length", "output"}, stalled),
-     false, Verdict::fails, false},
+    {"a wrong line with a stall still fails",
+     run_on(verify::Emulator::dosbox, {"run_length", "output"}, stalled), false, Verdict::fails,
+     false},
     {"an emulator that did not start is not judged",
      [] {
 	     verify::CaseResult r = run_on(verify::Emulator::qemu, {"run"});
@@ -66,7 +70,8 @@ const Attempt attempts[] = {
 	     return r;
      }(),
      true, Verdict::could_not_judge, false},
-    {"a program that never ends fails", run_on(verify::Emulator::qemu, {"run"}), false, Verdict::fails, false},
+    {"a program that never ends fails", run_on(verify::Emulator::qemu, {"run"}), false,
+     Verdict::fails, false},
 };
 
 class AttemptVerdict : public testing::TestWithParam<Attempt>
@@ -119,9 +124,11 @@ TEST(ExitCode, TheLastAttemptDecidesACase)
 {
 	verify::Record record;
 	verify::CaseResult stalled_then_holds = run_on(verify::Emulator::dosbox, {}, steady);
-	stalled_then_holds.attempts = {{4.3, verify::Verdict::could_not_judge, "the host stalled DOSBox"},
-				       {4.2, verify::Verdict::holds, ""}};
-	verify::CaseResult stalled_throughout = run_on(verify::Emulator::dosbox, {"run_length"}, stalled);
+	stalled_then_holds.attempts = {
+	    {4.3, verify::Verdict::could_not_judge, "the host stalled DOSBox"},
+	    {4.2, verify::Verdict::holds, ""}};
+	verify::CaseResult stalled_throughout =
+	    run_on(verify::Emulator::dosbox, {"run_length"}, stalled);
 	stalled_throughout.attempts = {{4.3, verify::Verdict::could_not_judge, "stalled"},
 				       {4.3, verify::Verdict::could_not_judge, "stalled"},
 				       {4.4, verify::Verdict::could_not_judge, ""}};

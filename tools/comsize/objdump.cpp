@@ -13,8 +13,9 @@ namespace comsize {
 std::string objdump_listing(const std::string &objdump, const std::string &elf)
 {
 	/* the code is real mode's: 16-bit unless a prefix says otherwise */
-	std::vector<std::string> args = {objdump,	    "-h", "-dl", "-M", "i8086", "--inlines", "-w", "-z",
-					 "--insn-width=16", "--", elf};
+	std::vector<std::string> args = {objdump,	    "-h",	 "-dl", "-M",
+					 "i8086",	    "--inlines", "-w",	"-z",
+					 "--insn-width=16", "--",	 elf};
 	std::vector<char *> argv;
 	int fd[2];
 
