@@ -5,9 +5,8 @@
 # target parses those headers once. The DOS programs and the runtime
 # compiled for the host stay one source a file (dos/dos.cmake and
 # sim/CMakeLists.txt switch it off there): their code must be what the
-# compiler makes of each file alone. -DCMAKE_UNITY_BUILD=OFF gives one
-# compile command a source (for clang-tidy, with
-# -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON: clang cannot read g++'s).
+# compiler makes of each file alone. The preset "tidy" (tools/tidy)
+# switches both this and the precompiled headers off.
 if(NOT DEFINED CMAKE_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
 endif()
