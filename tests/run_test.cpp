@@ -232,7 +232,7 @@ TEST(Wait, FourThousandMillisecondsOnCounter0InEitherMode)
 		 * the switch-off, and by counter 0's counts */
 		verify::CaseResult r = verify::judge_trace(qemu_case(c), program_trace(pc, o));
 		const char *mode = bios == sim::Config::Bios::Ibm ? "mode 3" : "mode 2";
-		EXPECT_FALSE(r.has("wait")) << mode << "\n" << faults_of(r);
+		EXPECT_FALSE(r.has(verify::FaultCode::wait)) << mode << "\n" << faults_of(r);
 		const verify::Figure *clock = r.figure(verify::Fig::wait_ms);
 		ASSERT_NE(clock, nullptr) << mode;
 		EXPECT_NEAR(clock->value, 4000.0, 1.0) << mode;
@@ -393,7 +393,7 @@ TEST(Judged, ASwitchOffThatKeepsTheSpeakerBitIsAFault)
 			tr.ports[i].value |= 0x02;
 			break;
 		}
-	EXPECT_TRUE(verify::judge_trace(qemu_case(c), tr).has("port_b_value"));
+	EXPECT_TRUE(verify::judge_trace(qemu_case(c), tr).has(verify::FaultCode::port_b_value));
 }
 
 TEST(Judged, LostOutputIsAFaultOfTheExitStatus)
@@ -403,7 +403,8 @@ TEST(Judged, LostOutputIsAFaultOfTheExitStatus)
 	sim::Pc pc(c);
 	sim::Outcome o = pc.run();
 
-	EXPECT_TRUE(verify::judge_trace(qemu_case(c), program_trace(pc, o)).has("exit_status"));
+	EXPECT_TRUE(verify::judge_trace(qemu_case(c), program_trace(pc, o))
+			.has(verify::FaultCode::exit_status));
 }
 
 } // namespace

@@ -48,7 +48,7 @@ inline std::string faults_of(const verify::CaseResult &r)
 {
 	std::string s;
 	for (const verify::Fault &f : r.faults)
-		s += f.code + ": " + f.text + "\n";
+		s += std::string(verify::fault_key(f.code)) + ": " + f.text + "\n";
 	return s;
 }
 

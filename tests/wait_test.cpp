@@ -319,8 +319,10 @@ Measure measure(const Row &r, bool cpu)
 	}
 	m.error_ms = f->value - 4000.0;
 	for (const verify::Fault &fault : jr.faults)
-		if (fault.code != "wait") /* the wait's bound is the row's, below */
-			m.faults += fault.code + ": " + fault.text + "\n";
+		if (fault.code !=
+		    verify::FaultCode::wait) /* the wait's bound is the row's, below */
+			m.faults +=
+			    std::string(verify::fault_key(fault.code)) + ": " + fault.text + "\n";
 
 	/* the polls: latch-and-read threes of counter 0, nothing else */
 	const auto &t = run.pc->trace();

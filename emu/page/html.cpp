@@ -48,29 +48,62 @@ std::string num(double v, int decimals)
 	return b;
 }
 
-std::string str(const nlohmann::json &j, const char *key, const std::string &def)
+namespace {
+
+nlohmann::json::const_iterator field(const nlohmann::json &j, Key key)
 {
-	auto it = j.find(key);
+	return j.is_object() ? j.find(key.name) : j.end();
+}
+
+} // namespace
+
+std::string str(const nlohmann::json &j, Key key, const std::string &def)
+{
+	auto it = field(j, key);
 	return it != j.end() && it->is_string() ? it->get<std::string>() : def;
 }
 
-int64_t integer(const nlohmann::json &j, const char *key, int64_t def)
+int64_t integer(const nlohmann::json &j, Key key, int64_t def)
 {
-	auto it = j.find(key);
+	auto it = field(j, key);
 	return it != j.end() && it->is_number() ? it->get<int64_t>() : def;
 }
 
-double real(const nlohmann::json &j, const char *key, double def)
+double real(const nlohmann::json &j, Key key, double def)
 {
-	auto it = j.find(key);
+	auto it = field(j, key);
 	return it != j.end() && it->is_number() ? it->get<double>() : def;
 }
 
-const nlohmann::json &list(const nlohmann::json &j, const char *key)
+bool flag(const nlohmann::json &j, Key key, bool def)
+{
+	auto it = field(j, key);
+	return it != j.end() && it->is_boolean() ? it->get<bool>() : def;
+}
+
+bool is_number(const nlohmann::json &j, Key key)
+{
+	auto it = field(j, key);
+	return it != j.end() && it->is_number();
+}
+
+const nlohmann::json &list(const nlohmann::json &j, Key key)
 {
 	static const nlohmann::json none = nlohmann::json::array();
-	auto it = j.is_object() ? j.find(key) : j.end();
+	auto it = field(j, key);
 	return it != j.end() && it->is_array() ? *it : none;
+}
+
+const nlohmann::json &object(const nlohmann::json &j, Key key)
+{
+	static const nlohmann::json none;
+	auto it = field(j, key);
+	return it != j.end() && it->is_object() ? *it : none;
+}
+
+std::optional<verify::EventKind> event_kind(const nlohmann::json &e)
+{
+	return verify::event_kind_from_name(str(e, verify::key::kind));
 }
 
 } // namespace page

@@ -3,6 +3,7 @@
 #include "captions.h"
 #include "cp866.h"
 #include "html.h"
+#include "record_json.h"
 #include "recording.h"
 #include "timeline.h"
 #include "whole_file.h"
@@ -67,25 +68,24 @@ details { margin-top: 8px; }
 details table { font-size: 12px; }
 )";
 
-std::string verdict_of(const json &j)
+/* A verdict the record does not name is none the page can vouch for. */
+verify::Verdict verdict_of(const json &j)
 {
-	std::string v = str(j, "verdict");
-	if (!v.empty())
-		return v;
-	auto ok = j.find("ok");
-	return ok != j.end() && ok->is_boolean() ? (ok->get<bool>() ? "holds" : "fails")
-						 : "could_not_judge";
+	return verify::verdict_from_name(str(j, key::verdict))
+	    .value_or(verify::Verdict::could_not_judge);
 }
 
-std::string verdict_words(const std::string &v)
+std::string verdict_words(verify::Verdict v)
 {
-	return v == "holds" ? "HOLDS" : v == "fails" ? "FAILS" : "COULD NOT JUDGE";
+	return v == verify::Verdict::holds   ? "HOLDS"
+	       : v == verify::Verdict::fails ? "FAILS"
+					     : "COULD NOT JUDGE";
 }
 
-/* A verdict as a class name: only the three known ones. */
-std::string verdict_class(const std::string &v)
+/* A verdict as a class name. */
+std::string verdict_class(verify::Verdict v)
 {
-	return v == "holds" || v == "fails" ? v : "could_not_judge";
+	return verify::verdict_name(v);
 }
 
 std::string slug(const std::string &name)
@@ -121,9 +121,10 @@ std::string figures_table(const json &c)
 		double value;
 	};
 	std::vector<F> fs_;
-	for (const json &f : list(c, "figures"))
-		if (f.is_object() && f.contains("value") && f["value"].is_number())
-			fs_.push_back({str(f, "key"), str(f, "unit"), f["value"].get<double>()});
+	for (const json &f : list(c, key::figures))
+		if (f.is_object() && is_number(f, key::value))
+			fs_.push_back(
+			    {str(f, key::figure), str(f, key::unit), real(f, key::value)});
 	if (fs_.empty())
 		return "<p class=\"muted\">No figures.</p>\n";
 	std::string s = "<table class=\"figures\">\n";
@@ -138,17 +139,17 @@ std::string figures_table(const json &c)
 	return s + "</table>\n";
 }
 
-const json *figure(const json &c, const std::string &key)
+const json *figure(const json &c, verify::Fig fig)
 {
-	for (const json &f : list(c, "figures"))
-		if (str(f, "key") == key && f.contains("value") && f["value"].is_number())
-			return &f["value"];
+	for (const json &f : list(c, key::figures))
+		if (str(f, key::figure) == verify::fig_key(fig) && is_number(f, key::value))
+			return &f[key::value.name];
 	return nullptr;
 }
 
 std::string events_table(const json &c)
 {
-	const json &ev = list(c, "events");
+	const json &ev = list(c, key::events);
 	if (ev.empty())
 		return "";
 	const size_t most = 500; /* past that, a table nobody reads */
@@ -157,22 +158,22 @@ std::string events_table(const json &c)
 			"</summary>\n<table>\n";
 	for (size_t i = 0; i < ev.size() && i < most; i++) {
 		const json &e = ev[i];
-		std::string what = str(e, "meaning");
-		if (str(e, "kind") == "port") {
+		std::string what = str(e, key::meaning);
+		if (event_kind(e) == verify::EventKind::port) {
 			char b[64];
 			std::snprintf(b, sizeof b, "%s 0x%02X %s port 0x%02X",
-				      e.value("write", false) ? "write" : "read",
-				      (unsigned)integer(e, "value", 0) & 0xff,
-				      e.value("write", false) ? "to" : "from",
-				      (unsigned)integer(e, "port", 0));
+				      flag(e, key::write) ? "write" : "read",
+				      (unsigned)integer(e, key::value, 0) & 0xff,
+				      flag(e, key::write) ? "to" : "from",
+				      (unsigned)integer(e, key::port, 0));
 			what = what.empty() ? std::string(b)
 					    : std::string(b).append(": ").append(what);
-		} else if (!str(e, "text").empty()) {
+		} else if (!str(e, key::text).empty()) {
 			what += ": ";
-			what += emu::utf8_clip(str(e, "text"), 200);
+			what += emu::utf8_clip(str(e, key::text), 200);
 		}
-		s += "<tr><td class=\"n\">" + num(integer(e, "us", 0) / 1000.0, 3) +
-		     " ms</td><td>" + esc(str(e, "kind")) + "</td><td>" + esc(what) +
+		s += "<tr><td class=\"n\">" + num(integer(e, key::us, 0) / 1000.0, 3) +
+		     " ms</td><td>" + esc(str(e, key::kind)) + "</td><td>" + esc(what) +
 		     "</td></tr>\n";
 	}
 	return s + "</table></details>\n";
@@ -180,55 +181,63 @@ std::string events_table(const json &c)
 
 std::string case_section(const json &c, const fs::path &dir)
 {
-	std::string name = str(c, "name", "case"), id = slug(name), v = verdict_of(c);
+	std::string name = str(c, key::name, "case"), id = slug(name);
+	const verify::Verdict v = verdict_of(c);
 	std::string s = "<section class=\"case " + verdict_class(v) + "\" id=\"case-" + id +
 			"\">\n<h2><span class=\"verdict\">" + verdict_words(v) + "</span> " +
-			esc(name) + " <small class=\"muted\">" + esc(str(c, "emulator")) + ", " +
-			num(real(c, "seconds"), 1) + " s</small></h2>\n";
+			esc(name) + " <small class=\"muted\">" + esc(str(c, key::emulator)) + ", " +
+			num(real(c, key::seconds), 1) + " s</small></h2>\n";
 
 	s += "<dl class=\"setting\">";
 	const struct {
-		const char *key, *words;
-	} setting[] = {{"setting", "setting"},
-		       {"pc", "PC"},
-		       {"dos", "DOS"},
-		       {"stdout", "standard output"},
-		       {"counter0", "counter 0"}};
+		verify::key::Key key;
+		const char *words;
+	} setting[] = {{key::setting, "setting"},
+		       {key::pc, "PC"},
+		       {key::dos, "DOS"},
+		       {key::stdout_, "standard output"},
+		       {key::counter0, "counter 0"}};
 	for (auto f : setting)
 		if (!str(c, f.key).empty())
 			s += "<dt>" + std::string(f.words) + "</dt><dd>" + esc(str(c, f.key)) +
 			     "</dd>";
-	int64_t status = integer(c, "exit_status");
+	int64_t status = integer(c, key::exit_status);
 	s +=
 	    "<dt>exit status</dt><dd>" +
 	    (status < 0 ? std::string("none (the program did not exit)") : std::to_string(status)) +
 	    "</dd></dl>\n";
 
-	const json &faults = list(c, "faults");
+	const json &faults = list(c, key::faults);
 	s += "<h3>Faults</h3>\n";
 	if (faults.empty()) {
 		s += "<p class=\"nofaults\">None.</p>\n";
 	} else {
 		s += "<ul class=\"faults\">\n";
-		for (const json &f : faults)
-			s += "<li>" + esc(str(f, "text")) + " <code>" + esc(str(f, "code")) +
-			     "</code></li>\n";
+		for (const json &f : faults) {
+			/* the code's words as its tooltip, for a code this reader knows */
+			const std::string code = str(f, key::code);
+			const std::optional<verify::FaultCode> known = verify::fault_from_key(code);
+			s += (known ? "<li title=\"" + esc(verify::fault_words(*known)) + "\">"
+				    : std::string("<li>")) +
+			     esc(str(f, key::text)) + " <code>" + esc(code) + "</code></li>\n";
+		}
 		s += "</ul>\n";
 	}
 
 	s += "<h3>Standard output</h3>\n";
-	if (list(c, "lines").empty()) {
+	if (list(c, key::lines).empty()) {
 		s += "<p class=\"muted\">Nothing was written.</p>\n";
 	} else {
 		s += "<pre class=\"lines\">";
-		for (const json &l : list(c, "lines"))
+		for (const json &l : list(c, key::lines))
 			s += (l.is_string() ? esc(l.get<std::string>()) : "") + "\n";
 		s += "</pre>\n";
 	}
-	if (integer(c, "lines_left_out", 0) > 0)
-		s += "<p class=\"muted\">... and " + std::to_string(integer(c, "lines_left_out")) +
+	if (integer(c, key::lines_left_out, 0) > 0)
+		s += "<p class=\"muted\">... and " +
+		     std::to_string(integer(c, key::lines_left_out)) +
 		     " more lines, not kept in the record.</p>\n";
-	const json &st = list(c, "status").empty() ? list(c, "status_bytes") : list(c, "status");
+	const json &st = list(c, key::status);
 	if (!st.empty()) {
 		s += "<p class=\"muted\">status bytes read from counters 0-2:";
 		for (const json &b : st)
@@ -243,7 +252,7 @@ std::string case_section(const json &c, const fs::path &dir)
 	s += "<h3>Figures</h3>\n" + figures_table(c);
 
 	Recording rec;
-	std::string wav = str(c, "wav");
+	std::string wav = str(c, key::wav);
 	if (!wav.empty())
 		rec = read_recording(wav);
 	else
@@ -262,7 +271,8 @@ std::string case_section(const json &c, const fs::path &dir)
 		s += "<span class=\"muted\">The recording holds no sound: " +
 		     num(rec.ms() / 1000, 2) + " s of silence.</span>";
 	} else {
-		const json *hz = figure(c, "tone_hz"), *ms = figure(c, "tone_ms");
+		const json *hz = figure(c, verify::Fig::tone_hz),
+			   *ms = figure(c, verify::Fig::tone_ms);
 		s += "<audio id=\"audio-" + id + "\" controls preload=\"metadata\" src=\"" +
 		     href(wav, dir) + "\"></audio><span>";
 		/* the player counts whole seconds: 3.99 s shows as 0:03 */
@@ -282,13 +292,13 @@ std::string case_section(const json &c, const fs::path &dir)
 	}
 	s += "</div>\n";
 
-	const json &att = list(c, "attempts");
+	const json &att = list(c, key::attempts);
 	if (att.size() > 1) {
 		s += "<h3>Attempts</h3>\n<table>";
 		for (const json &a : att)
-			s += "<tr><td class=\"n\">" + num(real(a, "seconds"), 1) + " s</td><td>" +
-			     esc(str(a, "outcome")) + "</td><td>" + esc(str(a, "reason")) +
-			     "</td></tr>";
+			s += "<tr><td class=\"n\">" + num(real(a, key::seconds), 1) +
+			     " s</td><td>" + esc(str(a, key::outcome)) + "</td><td>" +
+			     esc(str(a, key::reason)) + "</td></tr>";
 		s += "</table>\n";
 	}
 	return s + events_table(c) + "</section>\n";
@@ -298,10 +308,10 @@ std::string case_section(const json &c, const fs::path &dir)
 
 std::string render_page(const json &record, const fs::path &dir)
 {
-	std::string program = str(record, "program", "(unnamed program)");
+	std::string program = str(record, key::program, "(unnamed program)");
 	std::string title = fs::path(program).filename().string();
-	std::string v = verdict_of(record);
-	const json &cases = list(record, "cases");
+	const verify::Verdict v = verdict_of(record);
+	const json &cases = list(record, key::cases);
 	std::string s =
 	    "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
 	    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
@@ -310,24 +320,26 @@ std::string render_page(const json &record, const fs::path &dir)
 	    "</style></head>\n<body>\n<h1>" + esc(title) + " <span class=\"verdict " +
 	    verdict_class(v) + "\">" + verdict_words(v) + "</span></h1>\n<p class=\"muted\">" +
 	    esc(program);
-	if (integer(record, "program_bytes") >= 0)
-		s += ", " + std::to_string(integer(record, "program_bytes")) + " bytes";
+	if (integer(record, key::program_bytes) >= 0)
+		s += ", " + std::to_string(integer(record, key::program_bytes)) + " bytes";
 	s += "; " + std::to_string(cases.size()) +
-	     (cases.size() == 1 ? " case in " : " cases in ") + num(real(record, "seconds"), 1) +
+	     (cases.size() == 1 ? " case in " : " cases in ") + num(real(record, key::seconds), 1) +
 	     " s";
-	if (integer(record, "exit_code") >= 0)
-		s += "; the verifier's exit code " + std::to_string(integer(record, "exit_code"));
+	if (integer(record, key::exit_code) >= 0)
+		s +=
+		    "; the verifier's exit code " + std::to_string(integer(record, key::exit_code));
 	s += "</p>\n<table class=\"cases\"><tr><th>case</th><th>PC</th><th>verdict</th>"
 	     "<th>faults</th></tr>\n";
 	for (const json &c : cases) {
-		std::string cv = verdict_of(c);
-		s += "<tr><td><a href=\"#case-" + slug(str(c, "name")) + "\">" +
-		     esc(str(c, "name")) + "</a></td><td>" + esc(str(c, "emulator")) +
+		const verify::Verdict cv = verdict_of(c);
+		s += "<tr><td><a href=\"#case-" + slug(str(c, key::name)) + "\">" +
+		     esc(str(c, key::name)) + "</a></td><td>" + esc(str(c, key::emulator)) +
 		     "</td><td><span class=\"verdict " + verdict_class(cv) + "\">" +
 		     verdict_words(cv) + "</span></td><td>" +
 		     /* a case not judged has faults of the run, not the program's */
-		     (cv == "could_not_judge" ? std::string("not judged")
-					      : std::to_string(list(c, "faults").size())) +
+		     (cv == verify::Verdict::could_not_judge
+			  ? std::string("not judged")
+			  : std::to_string(list(c, key::faults).size())) +
 		     "</td></tr>\n";
 	}
 	s += "</table>\n";
@@ -340,7 +352,11 @@ std::string render_page(const json &record, const fs::path &dir)
 
 bool write_page(const nlohmann::json &record, const std::filesystem::path &html, std::string &error)
 {
-	std::string text;
+	std::string text, why;
+	if (!verify::is_record(record, why)) {
+		error = "cannot render the record: " + why;
+		return false;
+	}
 	try {
 		text = page::render_page(record, std::filesystem::absolute(html).parent_path());
 	} catch (const std::exception &e) { /* a record of the wrong shape */

@@ -8,6 +8,7 @@
 
 #include "command_line.h"
 #include "page.h"
+#include "record_json.h"
 
 namespace fs = std::filesystem;
 
@@ -19,7 +20,8 @@ int run(int argc, char **argv)
 		     "setting, output, figures and faults, a timeline picture of the run and "
 		     "the speaker's recording (linked, beside it in the case's folder). Exit "
 		     "status: 0 when the page is written, 2 when it could not be (no such "
-		     "record, not JSON, no place to write).",
+		     "record, not JSON, not a record of this verifier's schema, or one of no "
+		     "cases, no place to write).",
 		     "pitpage"};
 	std::string record_path, out;
 	app.add_option("RECORD", record_path, "the verifier's record (JSON)")
@@ -44,8 +46,8 @@ int run(int argc, char **argv)
 		std::cerr << "pitpage: " << record_path << " is not JSON: " << e.what() << "\n";
 		return 2;
 	}
-	if (!record.is_object()) {
-		std::cerr << "pitpage: " << record_path << " is not a verifier's record\n";
+	if (std::string why; !verify::is_record(record, why)) {
+		std::cerr << "pitpage: " << record_path << ": " << why << "\n";
 		return 2;
 	}
 	fs::path html = out;

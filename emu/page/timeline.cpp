@@ -25,20 +25,20 @@ using nlohmann::json;
 /* The wait's own polls, drawn as their density, not one by one. */
 bool is_poll(const json &e, const json &pl)
 {
-	const int64_t first = integer(pl, "first_us"), last = integer(pl, "last_us");
-	const double us = (double)integer(e, "us", 0);
-	const int port = (int)integer(e, "port");
-	return str(e, "kind") == "port" && first >= 0 && us > first && us < last &&
+	const int64_t first = integer(pl, key::first_us), last = integer(pl, key::last_us);
+	const double us = (double)integer(e, key::us, 0);
+	const int port = (int)integer(e, key::port);
+	return event_kind(e) == verify::EventKind::port && first >= 0 && us > first && us < last &&
 	       (port == 0x40 || port == 0x43);
 }
 
 /* A port access in words, for its tooltip. */
 std::string port_tip(const json &e)
 {
-	const int port = (int)integer(e, "port"), v = (int)integer(e, "value");
-	const bool w = e.value("write", false);
-	const std::string meaning = str(e, "meaning");
-	return ms((double)integer(e, "us", 0)) + ": " + (w ? "write " : "read ") + hex2(v) +
+	const int port = (int)integer(e, key::port), v = (int)integer(e, key::value);
+	const bool w = flag(e, key::write);
+	const std::string meaning = str(e, key::meaning);
+	return ms((double)integer(e, key::us, 0)) + ": " + (w ? "write " : "read ") + hex2(v) +
 	       (w ? " to port " : " from port ") + hex2(port) +
 	       (meaning.empty() ? "" : ": " + meaning);
 }
@@ -48,32 +48,33 @@ template <class Keep, class Text>
 std::vector<Label> port_labels(const json &c, const json &pl, Keep keep, Text text)
 {
 	std::vector<Label> ls;
-	for (const json &e : list(c, "events"))
-		if (str(e, "kind") == "port" && !is_poll(e, pl) &&
-		    keep((int)integer(e, "port"), e.value("write", false)))
-			ls.push_back({(double)integer(e, "us", 0), text(e), port_tip(e)});
+	for (const json &e : list(c, key::events))
+		if (event_kind(e) == verify::EventKind::port && !is_poll(e, pl) &&
+		    keep((int)integer(e, key::port), flag(e, key::write)))
+			ls.push_back({(double)integer(e, key::us, 0), text(e), port_tip(e)});
 	return ls;
 }
 
 std::string arrow_text(const json &e)
 {
-	const bool w = e.value("write", false);
-	const std::string meaning = str(e, "meaning");
-	return hex2((int)integer(e, "value")) + (w ? " → " : " ← ") +
-	       hex2((int)integer(e, "port")) + (meaning.empty() ? "" : " " + meaning);
+	const bool w = flag(e, key::write);
+	const std::string meaning = str(e, key::meaning);
+	return hex2((int)integer(e, key::value)) + (w ? " → " : " ← ") +
+	       hex2((int)integer(e, key::port)) + (meaning.empty() ? "" : " " + meaning);
 }
 
 /* The moments, and each fault where the access it is about happened. */
 void moments_lane(Picture &p, const json &c, double last_us)
 {
-	const json &marks = c.contains("marks") && c["marks"].is_object() ? c["marks"] : json();
+	const json &marks = object(c, key::marks);
 	static const struct {
-		const char *key, *name;
-	} mk[] = {{"start_us", "program starts"},
-		  {"tone_on_us", "tone on"},
-		  {"report_end_us", "report done"},
-		  {"tone_off_us", "tone off"},
-		  {"exit_us", "exit"}};
+		verify::key::Key key;
+		const char *name;
+	} mk[] = {{key::start_us, "program starts"},
+		  {key::tone_on_us, "tone on"},
+		  {key::report_end_us, "report done"},
+		  {key::tone_off_us, "tone off"},
+		  {key::exit_us, "exit"}};
 	std::vector<Label> ls;
 	for (auto m : mk) {
 		int64_t us = integer(marks, m.key);
@@ -81,23 +82,23 @@ void moments_lane(Picture &p, const json &c, double last_us)
 			ls.push_back({(double)us, m.name,
 				      std::string(m.name) + " at " + ms((double)us), "mark"});
 	}
-	if (integer(marks, "exit_us") < 0)
+	if (integer(marks, key::exit_us) < 0)
 		ls.push_back({last_us, "no exit: stopped",
 			      "the program had not exited when the run was stopped", "fault"});
 	/* where the record left out the middle of a flood of accesses */
-	if (integer(c, "events_left_out", 0) > 0)
-		for (const json &e : list(c, "events"))
-			if (str(e, "kind") == "mark" &&
-			    str(e, "meaning").find("not listed") != std::string::npos)
-				ls.push_back({(double)integer(e, "us", 0),
+	if (integer(c, key::events_left_out, 0) > 0)
+		for (const json &e : list(c, key::events))
+			if (event_kind(e) == verify::EventKind::mark &&
+			    str(e, key::meaning).find("not listed") != std::string::npos)
+				ls.push_back({(double)integer(e, key::us, 0),
 					      "... " +
-						  std::to_string(integer(c, "events_left_out")) +
+						  std::to_string(integer(c, key::events_left_out)) +
 						  " not listed",
-					      str(e, "meaning"), "mark"});
-	for (const json &f : list(c, "faults"))
-		if (integer(f, "us") >= 0)
-			ls.push_back({(double)integer(f, "us"), "✗ " + str(f, "code"),
-				      ms((double)integer(f, "us")) + ": " + str(f, "text"),
+					      str(e, key::meaning), "mark"});
+	for (const json &f : list(c, key::faults))
+		if (integer(f, key::us) >= 0)
+			ls.push_back({(double)integer(f, key::us), "✗ " + str(f, key::code),
+				      ms((double)integer(f, key::us)) + ": " + str(f, key::text),
 				      "fault"});
 	p.labels("moments", ls);
 }
@@ -108,8 +109,8 @@ void commands_lane(Picture &p, const json &c, const json &pl)
 		 port_labels(
 		     c, pl, [](int port, bool w) { return port == 0x43 && w; },
 		     [](const json &e) {
-			     std::string m = str(e, "meaning");
-			     return m.empty() ? "write " + hex2((int)integer(e, "value")) : m;
+			     std::string m = str(e, key::meaning);
+			     return m.empty() ? "write " + hex2((int)integer(e, key::value)) : m;
 		     }));
 }
 
@@ -125,8 +126,8 @@ void other_ports_lane(Picture &p, const json &c, const json &pl)
 {
 	auto other = [](int port, bool) { return (port < 0x40 || port > 0x43) && port != 0x61; };
 	std::vector<Label> ls = port_labels(c, pl, other, [](const json &e) {
-		return hex2((int)integer(e, "value")) + (e.value("write", false) ? " → " : " ← ") +
-		       hex2((int)integer(e, "port"));
+		return hex2((int)integer(e, key::value)) + (flag(e, key::write) ? " → " : " ← ") +
+		       hex2((int)integer(e, key::port));
 	});
 	if (!ls.empty())
 		p.labels("other ports", ls);
@@ -136,13 +137,14 @@ void other_ports_lane(Picture &p, const json &c, const json &pl)
 void dos_lane(Picture &p, const json &c, bool writes)
 {
 	std::vector<Label> ls;
-	for (const json &e : list(c, "events")) {
-		if (str(e, "kind") != "dos" || (integer(e, "ah") == 0x40) != writes)
+	for (const json &e : list(c, key::events)) {
+		if (event_kind(e) != verify::EventKind::dos ||
+		    (integer(e, key::ah) == 0x40) != writes)
 			continue;
-		const double us = (double)integer(e, "us", 0);
-		const std::string meaning = str(e, "meaning"), when = ms(us) + ": ";
+		const double us = (double)integer(e, key::us, 0);
+		const std::string meaning = str(e, key::meaning), when = ms(us) + ": ";
 		if (writes) {
-			std::string text = str(e, "text", str(e, "bytes_hex"));
+			std::string text = str(e, key::text, str(e, key::bytes_hex));
 			ls.push_back({us, text.empty() ? meaning : text,
 				      when + (meaning.empty() ? "INT 21h AH=40h" : meaning) + ": " +
 					  emu::utf8_clip(text, 300),
@@ -172,12 +174,12 @@ void port_b_lane(Picture &p, const json &c)
 		gate += "M" + at(x0) + " " + at(level(0, gate_top)) + "H" + at(x1);
 		spk += "M" + at(x0) + " " + at(level(1, spk_top)) + "H" + at(x1);
 	};
-	for (const json &e : list(c, "events")) {
-		if (str(e, "kind") != "port" || integer(e, "port") != 0x61)
+	for (const json &e : list(c, key::events)) {
+		if (event_kind(e) != verify::EventKind::port || integer(e, key::port) != 0x61)
 			continue;
-		const int v = (int)integer(e, "value");
-		const double us = (double)integer(e, "us");
-		if (!e.value("write", false)) {
+		const int v = (int)integer(e, key::value);
+		const double us = (double)integer(e, key::us);
+		if (!flag(e, key::write)) {
 			if (state < 0) {
 				state = v & 3;
 				from = us;
@@ -196,7 +198,7 @@ void port_b_lane(Picture &p, const json &c)
 		spk += "V" + at(level(1, spk_top));
 		notes +=
 		    el("text", {{"class", "small"}, {"x", at(x + 2)}, {"y", at(notes_y)}},
-		       hex2(v) + tip(ms(us) + ": " + str(e, "meaning", hex2(v) + " to port B")));
+		       hex2(v) + tip(ms(us) + ": " + str(e, key::meaning, hex2(v) + " to port B")));
 	}
 	step(p.ax.c1);
 	if (!gate.empty()) {
@@ -214,9 +216,9 @@ void port_b_lane(Picture &p, const json &c)
 void polls_lane(Picture &p, const json &pl)
 {
 	const double h = 40;
-	const int64_t count = integer(pl, "count", 0), first = integer(pl, "first_us"),
-		      bucket = integer(pl, "bucket_us", 0);
-	const json &b = list(pl, "buckets");
+	const int64_t count = integer(pl, key::count, 0), first = integer(pl, key::first_us),
+		      bucket = integer(pl, key::bucket_us, 0);
+	const json &b = list(pl, key::buckets);
 	p.lane("polls of counter 0", h);
 	if (count <= 0 || first < 0 || bucket <= 0 || b.empty()) {
 		p.note(24, "no polls recorded");
@@ -238,8 +240,8 @@ void polls_lane(Picture &p, const json &pl)
 	}
 	p.out += el("path", {{"class", "polls"}, {"d", d}},
 		    tip(std::to_string(count) + " reads of counter 0 from " + ms((double)first) +
-			" to " + ms((double)integer(pl, "last_us")) + ", the longest gap " +
-			std::to_string(integer(pl, "longest_gap_us", 0)) + " µs; " +
+			" to " + ms((double)integer(pl, key::last_us)) + ", the longest gap " +
+			std::to_string(integer(pl, key::longest_gap_us, 0)) + " µs; " +
 			std::to_string(bucket / 1000) + " ms a bar")) +
 		 el("text", {{"class", "small"}, {"x", "130"}, {"y", at(p.y + 14)}},
 		    std::to_string(count) + " reads") +
@@ -335,10 +337,10 @@ std::string squeeze_marks(const Axis &ax, double top, double axis_y)
 /* Dashed lines down from each moment to the axis. */
 std::string mark_lines(const Axis &ax, const json &c, double top, double axis_y)
 {
-	const json &marks = c.contains("marks") && c["marks"].is_object() ? c["marks"] : json();
+	const json &marks = object(c, key::marks);
 	std::string s;
-	for (const char *key :
-	     {"start_us", "tone_on_us", "report_end_us", "tone_off_us", "exit_us"})
+	for (verify::key::Key key :
+	     {key::start_us, key::tone_on_us, key::report_end_us, key::tone_off_us, key::exit_us})
 		if (integer(marks, key) >= 0) {
 			const double x = ax.x((double)integer(marks, key));
 			s += el("line", {{"class", "markline"},
@@ -354,11 +356,12 @@ std::string mark_lines(const Axis &ax, const json &c, double top, double axis_y)
 Axis axis_for(const json &c, const Recording &rec, bool traced, double &offset_us,
 	      std::string &note, double &last)
 {
-	const json &marks = c.contains("marks") && c["marks"].is_object() ? c["marks"] : json();
-	const json &pl = c.contains("polls") && c["polls"].is_object() ? c["polls"] : json();
-	const int64_t tone_on = integer(marks, "tone_on_us"),
-		      tone_off = integer(marks, "tone_off_us"), exit_us = integer(marks, "exit_us"),
-		      report_end = integer(marks, "report_end_us");
+	const json &marks = object(c, key::marks);
+	const json &pl = object(c, key::polls);
+	const int64_t tone_on = integer(marks, key::tone_on_us),
+		      tone_off = integer(marks, key::tone_off_us),
+		      exit_us = integer(marks, key::exit_us),
+		      report_end = integer(marks, key::report_end_us);
 	double a0 = 0, a1, c0, c1;
 	offset_us = 0;
 	last = 0;
@@ -374,15 +377,15 @@ Axis axis_for(const json &c, const Recording &rec, bool traced, double &offset_u
 		last = c1;
 		return Axis::make(label_w, picture_width - label_w - right_pad, a0, a1, c0, c1);
 	}
-	for (const json &e : list(c, "events"))
-		last =
-		    std::max({last, (double)integer(e, "us", 0), (double)integer(e, "us_end", 0)});
+	for (const json &e : list(c, key::events))
+		last = std::max(
+		    {last, (double)integer(e, key::us, 0), (double)integer(e, key::us_end, 0)});
 	last = std::max({last, (double)exit_us, (double)tone_off});
-	const bool polled = integer(pl, "count", 0) > 0;
+	const bool polled = integer(pl, key::count, 0) > 0;
 	const double wait0 =
-	    polled ? (double)integer(pl, "first_us") : (double)std::max(report_end, tone_on);
+	    polled ? (double)integer(pl, key::first_us) : (double)std::max(report_end, tone_on);
 	const double wait1 =
-	    polled ? (double)integer(pl, "last_us") : (tone_off >= 0 ? (double)tone_off : last);
+	    polled ? (double)integer(pl, key::last_us) : (tone_off >= 0 ? (double)tone_off : last);
 	a1 = wait0 + 400;
 	c0 = wait1 - 400;
 	c1 = last + 400;
@@ -399,11 +402,11 @@ Axis axis_for(const json &c, const Recording &rec, bool traced, double &offset_u
 
 std::string timeline_svg(const json &c, const Recording &rec, const std::string &id)
 {
-	const json &pl = c.contains("polls") && c["polls"].is_object() ? c["polls"] : json();
+	const json &pl = object(c, key::polls);
 	bool traced = false, did = false; /* a trace; anything in it but marks */
-	for (const json &e : list(c, "events")) {
+	for (const json &e : list(c, key::events)) {
 		traced = true;
-		did |= str(e, "kind") != "mark";
+		did |= event_kind(e) != verify::EventKind::mark;
 	}
 	double offset_us, last;
 	std::string note;

@@ -47,25 +47,27 @@ bool judge_end(Run &run, const std::string &never_ended)
 	case emu::End::exit:
 		return true;
 	case emu::End::none:
-		run.fault("run", never_ended);
+		run.fault(FaultCode::run, never_ended);
 		return false;
 	case emu::End::standin_failed:
-		run.fault("run",
+		run.fault(FaultCode::run,
 			  std::string("the DOS stand-in could not load the program: ") +
 			      (tr.standin_error == 1   ? "its own sectors did not read"
 			       : tr.standin_error == 2 ? "its config sector is not there"
 						       : "the program's sectors did not read"));
 		return false;
 	case emu::End::ctrl_c:
-		run.fault("exit_status", "the program was ended by Ctrl-C");
+		run.fault(FaultCode::exit_status, "the program was ended by Ctrl-C");
 		if (tr.int23_changed_state)
-			run.fault("int23_state", "the program's Ctrl-C handler handed on the "
-						 "registers, flags or stack not as DOS gave them");
+			run.fault(FaultCode::int23_state,
+				  "the program's Ctrl-C handler handed on the "
+				  "registers, flags or stack not as DOS gave them");
 		return false;
 	case emu::End::unsupported:
-		run.fault("dos_call", "the program asked DOS for INT 21h AX=" +
-					  hex(tr.unsupported_ax, 4).substr(2) +
-					  "h, which it has no need of; the run stops there");
+		run.fault(
+		    FaultCode::dos_call,
+		    "the program asked DOS for INT 21h AX=" + hex(tr.unsupported_ax, 4).substr(2) +
+			"h, which it has no need of; the run stops there");
 		return false;
 	}
 	return false;
@@ -110,15 +112,15 @@ void judge_sound(const emu::Sound &sound, double speaker_on_ms, CaseResult &r)
 		return;
 	const emu::Tone &t = *one;
 	if (std::fabs(t.hz - tone_hz) > tone_tolerance_hz)
-		r.faults.push_back({"tone_frequency", "the tone measured " + fixed(t.hz, 2) +
-							  " Hz, not " + fixed(tone_hz, 2) +
-							  " Hz within " +
-							  fixed(tone_tolerance_hz, 1) + " Hz"});
+		r.faults.push_back({FaultCode::tone_frequency,
+				    "the tone measured " + fixed(t.hz, 2) + " Hz, not " +
+					fixed(tone_hz, 2) + " Hz within " +
+					fixed(tone_tolerance_hz, 1) + " Hz"});
 	/* the audio timer quantises starts and ends to about 10 ms */
 	if (std::fabs(t.ms - speaker_on_ms) > 30)
-		r.faults.push_back({"tone_length", "the tone lasted " + fixed(t.ms, 1) +
-						       " ms, but the speaker was on for " +
-						       fixed(speaker_on_ms, 1) + " ms"});
+		r.faults.push_back({FaultCode::tone_length, "the tone lasted " + fixed(t.ms, 1) +
+								" ms, but the speaker was on for " +
+								fixed(speaker_on_ms, 1) + " ms"});
 }
 
 } // namespace
@@ -126,13 +128,13 @@ void judge_sound(const emu::Sound &sound, double speaker_on_ms, CaseResult &r)
 const emu::Tone *the_tone(const emu::Sound &sound, CaseResult &r)
 {
 	if (!sound.read) {
-		r.faults.push_back({"tone", "no sound was recorded: " + sound.error});
+		r.faults.push_back({FaultCode::tone, "no sound was recorded: " + sound.error});
 		return nullptr;
 	}
 	if (sound.tones.size() != 1) {
-		r.faults.push_back({"tone", "the speaker played " +
-						std::to_string(sound.tones.size()) +
-						" tones, not one"});
+		r.faults.push_back({FaultCode::tone, "the speaker played " +
+							 std::to_string(sound.tones.size()) +
+							 " tones, not one"});
 		return nullptr;
 	}
 	r.set(Fig::tone_hz, sound.tones[0].hz);
@@ -167,90 +169,6 @@ std::vector<std::string> utf8_lines(const std::string &out)
 		lines.push_back(u);
 	}
 	return lines;
-}
-
-bool CaseResult::has(const std::string &code) const
-{
-	for (const Fault &f : faults)
-		if (f.code == code)
-			return true;
-	return false;
-}
-
-namespace {
-
-const struct {
-	Fig fig;
-	const char *key, *unit;
-} fig_names[] = {
-    {Fig::wait_ms, "wait_ms", "ms"},
-    {Fig::report_ms, "report_ms", "ms"},
-    {Fig::speaker_on_ms, "speaker_on_ms", "ms"},
-    {Fig::counter0_mode, "counter0_mode", ""},
-    {Fig::counter0_reads, "counter0_reads", ""},
-    {Fig::counter0_longest_gap_ms, "counter0_longest_gap_ms", "ms"},
-    {Fig::counter0_period_ms, "counter0_period_ms", "ms"},
-    {Fig::irq0_in_wait, "irq0_in_wait", ""},
-    {Fig::irq0_handler_ms, "irq0_handler_ms", "ms"},
-    {Fig::poll_ms, "poll_ms", "ms"},
-    {Fig::wait_late_bound_ms, "wait_late_bound_ms", "ms"},
-    {Fig::tone_hz, "tone_hz", "Hz"},
-    {Fig::tone_ms, "tone_ms", "ms"},
-    {Fig::baseline_s, "baseline_s", "s"},
-    {Fig::baseline_spread_s, "baseline_spread_s", "s"},
-    {Fig::run_length_s, "run_length_s", "s"},
-    {Fig::reruns_after_host_stall, "reruns_after_host_stall", ""},
-};
-
-} // namespace
-
-const char *fig_key(Fig f)
-{
-	for (const auto &n : fig_names)
-		if (n.fig == f)
-			return n.key;
-	return "";
-}
-
-const char *fig_unit(Fig f)
-{
-	for (const auto &n : fig_names)
-		if (n.fig == f)
-			return n.unit;
-	return "";
-}
-
-const char *emulator_name(Emulator e)
-{
-	switch (e) {
-	case Emulator::qemu:
-		return "QEMU";
-	case Emulator::dosbox:
-		return "DOSBox";
-	case Emulator::bochs:
-		return "Bochs";
-	case Emulator::none:
-		break;
-	}
-	return "";
-}
-
-const Figure *CaseResult::figure(Fig f) const
-{
-	for (const Figure &x : figures)
-		if (x.fig == f)
-			return &x;
-	return nullptr;
-}
-
-void CaseResult::set(Fig f, double value)
-{
-	for (Figure &x : figures)
-		if (x.fig == f) {
-			x.value = value;
-			return;
-		}
-	figures.push_back({f, value});
 }
 
 std::string hex(unsigned v, int digits)
@@ -302,13 +220,13 @@ CaseResult judge_qemu(const emu::QemuCase &c, emu::QemuRun run, const emu::Sound
 	if (tr.end != emu::End::exit)
 		return r;
 	if (run.qemu_status != ((tr.code << 1 | 1) & 0xff))
-		r.faults.push_back({"run", "QEMU ended with status " +
-					       std::to_string(run.qemu_status) +
-					       ", not the debug-exit status for return code " +
-					       std::to_string(tr.code)});
-	if (!same_output)
 		r.faults.push_back(
-		    {"run", "the debug console and the trace disagree on standard output"});
+		    {FaultCode::run, "QEMU ended with status " + std::to_string(run.qemu_status) +
+					 ", not the debug-exit status for return code " +
+					 std::to_string(tr.code)});
+	if (!same_output)
+		r.faults.push_back({FaultCode::run,
+				    "the debug console and the trace disagree on standard output"});
 	if (const Figure *on = r.figure(Fig::speaker_on_ms))
 		judge_sound(sound, on->value, r);
 	return r;
@@ -320,9 +238,9 @@ void judge_lines(const std::string &output, CaseResult &r)
 	r.output = output;
 	std::vector<std::string> lines = split_lines(output);
 	if (lines.size() != 3) {
-		r.faults.push_back({"output", "standard output holds " +
-						  std::to_string(lines.size()) +
-						  " lines, not the three of the report"});
+		r.faults.push_back({FaultCode::output, "standard output holds " +
+							   std::to_string(lines.size()) +
+							   " lines, not the three of the report"});
 	}
 	for (size_t n = 0; n < lines.size() && n < 3; n++) {
 		const std::string &l = lines[n];
@@ -339,17 +257,18 @@ void judge_lines(const std::string &output, CaseResult &r)
 			v = v << 1 | (ch == '1');
 		}
 		if (!ok) {
-			r.faults.push_back({"output", "line " + std::to_string(n + 1) +
-							  " is not counter " + std::to_string(n) +
-							  "'s caption, a base-2 byte and CR LF"});
+			r.faults.push_back(
+			    {FaultCode::output, "line " + std::to_string(n + 1) +
+						    " is not counter " + std::to_string(n) +
+						    "'s caption, a base-2 byte and CR LF"});
 			continue;
 		}
 		r.status.push_back((int)v);
 		if (n == 2 && !status_shows_tone_mode(v))
-			r.faults.push_back(
-			    {"counter2_status", "counter 2's status " + hex(v) +
-						    " does not show mode 3, low byte then high "
-						    "byte, binary"});
+			r.faults.push_back({FaultCode::counter2_status,
+					    "counter 2's status " + hex(v) +
+						" does not show mode 3, low byte then high "
+						"byte, binary"});
 	}
 }
 
@@ -365,19 +284,19 @@ CaseResult judge_dosbox(const emu::DosboxRun &run)
 	r.lines = utf8_lines(run.output);
 	r.output = run.output;
 	if (!run.ran) {
-		r.faults.push_back({"run", run.error});
+		r.faults.push_back({FaultCode::run, run.error});
 		return r;
 	}
 	judge_lines(run.output, r);
 	/* DOSBox keeps time by the host's clock: the wait alone takes 4 s */
 	if (run.seconds < 3.95)
-		r.faults.push_back({"wait", "DOSBox ran the program for only " +
-						fixed(run.seconds, 2) +
-						" s; the wait alone is 4 s"});
+		r.faults.push_back({FaultCode::wait, "DOSBox ran the program for only " +
+							 fixed(run.seconds, 2) +
+							 " s; the wait alone is 4 s"});
 	if (run.exit_status != 0)
-		r.faults.push_back({"exit_status", "the exit status (ERRORLEVEL) was " +
-						       std::to_string(run.exit_status) +
-						       ", not 0"});
+		r.faults.push_back({FaultCode::exit_status, "the exit status (ERRORLEVEL) was " +
+								std::to_string(run.exit_status) +
+								", not 0"});
 	return r;
 }
 

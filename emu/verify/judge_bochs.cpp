@@ -36,35 +36,36 @@ CaseResult judge_bochs(const emu::BochsRun &run)
 	/* a program that never ends is at fault there as on the other PCs */
 	r.ran = run.ran || run.hung;
 	if (!run.ran) {
-		r.faults.push_back({"run", run.error});
+		r.faults.push_back({FaultCode::run, run.error});
 		return r;
 	}
-	auto fault = [&r](const std::string &code, const std::string &text) {
+	auto fault = [&r](FaultCode code, const std::string &text) {
 		r.faults.push_back({code, text});
 	};
 	/* the lines are judged as DOSBox's are; the wait by the tone below */
 	judge_lines(run.console, r);
 	/* 127 is also the stand-in's code for a DOS call it does not answer */
 	if (run.exit_status != 0)
-		fault("exit_status",
+		fault(FaultCode::exit_status,
 		      "the exit status was " + std::to_string(run.exit_status) + ", not 0" +
 			  (run.exit_status == 0x7f ? " (or a DOS call the stand-in does not answer)"
 						   : ""));
 	if (!r.status.empty() && !bios_clock_status((unsigned)r.status[0]))
-		fault("counter0_status", "counter 0's status " + hex((unsigned)r.status[0]) +
-					     " is not the BIOS's clock (low then high byte, "
-					     "mode 2 or 3)");
+		fault(FaultCode::counter0_status,
+		      "counter 0's status " + hex((unsigned)r.status[0]) +
+			  " is not the BIOS's clock (low then high byte, "
+			  "mode 2 or 3)");
 	if (run.speaker_left_on)
-		fault("speaker_off", "the speaker was still on when the program ended");
+		fault(FaultCode::speaker_off, "the speaker was still on when the program ended");
 	if (const emu::Tone *t = the_tone(run.speaker, r)) {
 		if (std::fabs(t->hz - tone_hz) > tone_tolerance_hz)
-			fault("tone_frequency", "the tone was " + fixed(t->hz, 2) + " Hz, not " +
-						    fixed(tone_hz, 2) + " Hz within " +
-						    fixed(tone_tolerance_hz, 1) + " Hz");
+			fault(FaultCode::tone_frequency,
+			      "the tone was " + fixed(t->hz, 2) + " Hz, not " + fixed(tone_hz, 2) +
+				  " Hz within " + fixed(tone_tolerance_hz, 1) + " Hz");
 		if (t->ms < tone_ms_least || t->ms > tone_ms_most)
-			fault("tone_length", "the tone lasted " + fixed(t->ms, 1) + " ms, not " +
-						 fixed(tone_ms_least, 0) + " to " +
-						 fixed(tone_ms_most, 0) + " ms");
+			fault(FaultCode::tone_length, "the tone lasted " + fixed(t->ms, 1) +
+							  " ms, not " + fixed(tone_ms_least, 0) +
+							  " to " + fixed(tone_ms_most, 0) + " ms");
 	}
 	return r;
 }

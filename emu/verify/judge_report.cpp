@@ -34,17 +34,19 @@ void judge_text(Run &run, const std::string &got)
 		for (size_t i = 0; i < lines.size(); i++) {
 			const std::string &l = lines[i];
 			if (l.size() < 2 || l.compare(l.size() - 2, 2, "\r\n")) {
-				run.fault("line_end", "line " + std::to_string(i + 1) +
-							  " does not end in CR LF (0D 0A)");
+				run.fault(FaultCode::line_end,
+					  "line " + std::to_string(i + 1) +
+					      " does not end in CR LF (0D 0A)");
 				return;
 			}
 		}
-		run.fault("line_end", "the line ends hold stray CR bytes");
+		run.fault(FaultCode::line_end, "the line ends hold stray CR bytes");
 		return;
 	}
 	if (lines.size() != want.size()) {
-		run.fault("output", "standard output holds " + std::to_string(lines.size()) +
-					" lines, not the three of the report");
+		run.fault(FaultCode::output, "standard output holds " +
+						 std::to_string(lines.size()) +
+						 " lines, not the three of the report");
 		return;
 	}
 	for (size_t i = 0; i < want.size(); i++) {
@@ -54,19 +56,20 @@ void judge_text(Run &run, const std::string &got)
 		if (l == w)
 			continue;
 		if (l.compare(0, head, w, 0, head)) {
-			run.fault("caption", "line " + std::to_string(i + 1) +
-						 " does not start with counter " +
-						 std::to_string(i) + "'s caption in code page 866");
+			run.fault(FaultCode::caption, "line " + std::to_string(i + 1) +
+							  " does not start with counter " +
+							  std::to_string(i) +
+							  "'s caption in code page 866");
 			continue;
 		}
 		std::string digits = without_cr(l.substr(head));
 		if (!digits.empty() && digits.back() == '\n')
 			digits.pop_back();
-		run.fault("digits", "line " + std::to_string(i + 1) + " shows \"" +
-					emu::cp866_to_utf8(digits) + "\", but counter " +
-					std::to_string(i) + "'s status byte read was " +
-					hex((unsigned)run.r.status[i]) + ", that is " +
-					w.substr(head, w.size() - head - 2));
+		run.fault(FaultCode::digits, "line " + std::to_string(i + 1) + " shows \"" +
+						 emu::cp866_to_utf8(digits) + "\", but counter " +
+						 std::to_string(i) + "'s status byte read was " +
+						 hex((unsigned)run.r.status[i]) + ", that is " +
+						 w.substr(head, w.size() - head - 2));
 	}
 }
 
@@ -88,9 +91,10 @@ void judge_short_text(Run &run)
 		at += d.out.size() + 1;
 	}
 	if (!same || at != all.size())
-		run.fault("output", "with writes coming up one byte short, standard output is "
-				    "not the report less the last byte of each write (a write "
-				    "retried, or other text)");
+		run.fault(FaultCode::output,
+			  "with writes coming up one byte short, standard output is "
+			  "not the report less the last byte of each write (a write "
+			  "retried, or other text)");
 }
 
 /* On a console each line goes out right after its status read. */
@@ -105,10 +109,11 @@ void judge_console_timing(Run &run)
 			}
 		const std::string &want = run.want[n];
 		if (run.short_writes ? out.size() + 1 != want.size() : out != want) {
-			run.fault("line_timing", "on a console, line " + std::to_string(n + 1) +
-						     " must reach the screen right after counter " +
-						     std::to_string(n) +
-						     "'s status is read, before the next command");
+			run.fault(FaultCode::line_timing,
+				  "on a console, line " + std::to_string(n + 1) +
+				      " must reach the screen right after counter " +
+				      std::to_string(n) +
+				      "'s status is read, before the next command");
 			return;
 		}
 	}
@@ -123,9 +128,10 @@ bool judge_report(Run &run)
 		const emu::PortAccess *cmd = run.expect(
 		    PORT_PIT_MODE, true, "the read-back command for counter " + std::to_string(n));
 		if (cmd && cmd->value != readback) {
-			run.fault("readback", "counter " + std::to_string(n) +
-						  "'s status was asked with " + hex(cmd->value) +
-						  ", not the read-back command " + hex(readback));
+			run.fault(FaultCode::readback,
+				  "counter " + std::to_string(n) + "'s status was asked with " +
+				      hex(cmd->value) + ", not the read-back command " +
+				      hex(readback));
 			run.lost = true;
 		}
 		const emu::PortAccess *st =
@@ -139,10 +145,10 @@ bool judge_report(Run &run)
 	if (run.lost)
 		return false;
 	if (!status_shows_tone_mode(run.r.status[2]))
-		run.fault("counter2_status", "counter 2's status " +
-						 hex((unsigned)run.r.status[2]) +
-						 " does not show mode 3, low byte then high byte, "
-						 "binary (110110 in its low six bits)");
+		run.fault(FaultCode::counter2_status,
+			  "counter 2's status " + hex((unsigned)run.r.status[2]) +
+			      " does not show mode 3, low byte then high byte, "
+			      "binary (110110 in its low six bits)");
 	for (int n = 0; n < 3; n++)
 		run.want.push_back(expected_line(n, (uint8_t)run.r.status[n]));
 

@@ -39,7 +39,7 @@ struct Run {
 	bool lost = false;	       /* the sequence broke: later phases can't be told */
 
 	/* at: the access the fault is about, if it is about one */
-	void fault(const char *code, const std::string &text, const emu::PortAccess *at = nullptr)
+	void fault(FaultCode code, const std::string &text, const emu::PortAccess *at = nullptr)
 	{
 		r.faults.push_back({code, text, at ? at->us : -1});
 	}

@@ -55,7 +55,7 @@ const emu::PortAccess *Run::expect(uint16_t port, bool write, const std::string 
 		return nullptr;
 	if (next < p.size() && p[next].port == port && p[next].write == write)
 		return &p[next++];
-	fault("sequence",
+	fault(FaultCode::sequence,
 	      "expected " + what + ", but " +
 		  (next < p.size() ? "the program made " + describe(p[next]) : "the trace ends"),
 	      next < p.size() ? &p[next] : nullptr);
@@ -77,7 +77,7 @@ void judge_ports(Run &run)
 	for (const emu::PortAccess &a : run.p)
 		if (a.size != 1) {
 			/* a wider access reaches the next port too: not one byte to one port */
-			run.fault("access_size",
+			run.fault(FaultCode::access_size,
 				  "the program made a " + std::to_string(a.size * 8) + "-bit " +
 				      (a.write ? "write to" : "read of") + " port " + hex(a.port) +
 				      "; the timer and port B take a byte at a time",
@@ -85,17 +85,19 @@ void judge_ports(Run &run)
 			break;
 		}
 	for (auto [port, n] : foreign)
-		run.fault("foreign_port",
+		run.fault(FaultCode::foreign_port,
 			  "the program accessed port " + hex(port, port > 0xff ? 4 : 2) + " (" +
 			      std::to_string(n) + " times), which it has no business with");
 	if (b_reads != 1)
-		run.fault("port_b_reads", "port B (0x61) was read " + std::to_string(b_reads) +
-					      " times; it must be read once, before the tone, and "
-					      "both switches written from that one copy");
+		run.fault(FaultCode::port_b_reads,
+			  "port B (0x61) was read " + std::to_string(b_reads) +
+			      " times; it must be read once, before the tone, and "
+			      "both switches written from that one copy");
 	for (const emu::DosCall &d : run.tr.dos)
 		if (d.ah == 0x40 && d.bl != 1)
-			run.fault("handle", "the program wrote to handle " + std::to_string(d.bl) +
-						", not to standard output");
+			run.fault(FaultCode::handle, "the program wrote to handle " +
+							 std::to_string(d.bl) +
+							 ", not to standard output");
 }
 
 /* Start-up: nothing but reads of counter 0, and no output. */
@@ -107,7 +109,7 @@ bool judge_startup(Run &run)
 	while (i < p.size() && reads_counter0(p[i]))
 		i++;
 	if (i < p.size() && is_control_of_counter2(p[i]) && p[i].value != counter2_control) {
-		run.fault("control_word",
+		run.fault(FaultCode::control_word,
 			  "counter 2 was programmed with control word " + hex(p[i].value) +
 			      ", not 0xB6 (low byte then high byte, mode 3, binary)",
 			  &p[i]);
@@ -118,16 +120,16 @@ bool judge_startup(Run &run)
 					  p[at].value == counter2_control))
 			at++;
 		if (at == p.size()) {
-			run.fault("sequence", i < p.size()
-						  ? "the first access after start-up is " +
-							describe(p[i]) +
-							", and control word 0xB6 never comes"
-						  : "the program never programs counter 2 "
-						    "(control word 0xB6 to port 0x43)");
+			run.fault(FaultCode::sequence,
+				  i < p.size()
+				      ? "the first access after start-up is " + describe(p[i]) +
+					    ", and control word 0xB6 never comes"
+				      : "the program never programs counter 2 "
+					"(control word 0xB6 to port 0x43)");
 			return false;
 		}
 		if (at != i)
-			run.fault("startup",
+			run.fault(FaultCode::startup,
 				  "before the tone the program made " + describe(p[i]) +
 				      "; start-up may only read counter 0",
 				  &p[i]);
@@ -135,7 +137,7 @@ bool judge_startup(Run &run)
 	}
 	for (const emu::DosCall &d : run.tr.dos)
 		if (d.before <= run.on_at && d.ah == 0x40)
-			run.fault("line_timing",
+			run.fault(FaultCode::line_timing,
 				  "the program wrote to standard output before the tone");
 	run.next = run.on_at + 1;
 	return true;
@@ -150,7 +152,7 @@ bool judge_tone_on(Run &run)
 	    run.expect(PORT_PIT_COUNTER2, true, "the count's high byte to port 0x42");
 	if (lo && hi && (lo->value != (tone_count & 0xff) || hi->value != tone_count >> 8)) {
 		unsigned n = lo->value | hi->value << 8;
-		run.fault("count",
+		run.fault(FaultCode::count,
 			  "channel 2 was loaded with " + hex(lo->value) + ", " + hex(hi->value) +
 			      ": count " + std::to_string(n) + " (" +
 			      fixed((double)PIT_HZ / (n ? n : 65536), 2) + " Hz), not " +
@@ -163,7 +165,7 @@ bool judge_tone_on(Run &run)
 	run.port_b = rb ? rb->value : 0;
 	uint8_t want = run.port_b | speaker_bits;
 	if (run.on && run.on->value != want)
-		run.fault("port_b_value",
+		run.fault(FaultCode::port_b_value,
 			  "the speaker was switched on with " + hex(run.on->value) + ", not " +
 			      hex(want) + " (the byte read, " + hex(run.port_b) + ", OR 0x03)",
 			  run.on);
@@ -177,20 +179,21 @@ void judge_tone_off(Run &run)
 	int b_writes = 0;
 
 	if (run.off->value != want)
-		run.fault("port_b_value",
+		run.fault(FaultCode::port_b_value,
 			  "the speaker was switched off with " + hex(run.off->value) + ", not " +
 			      hex(want) + " (the byte read, " + hex(b) + ", AND 0xFC)",
 			  run.off);
 	if (run.off_at + 1 < run.p.size())
-		run.fault("after_off",
+		run.fault(FaultCode::after_off,
 			  "after the speaker was switched off the program made " +
 			      describe(run.p[run.off_at + 1]),
 			  &run.p[run.off_at + 1]);
 	for (const emu::PortAccess &a : run.p)
 		b_writes += a.write && a.port == PORT_PS2_CTRLB;
 	if (b_writes != 2)
-		run.fault("port_b_writes", "port B was written " + std::to_string(b_writes) +
-					       " times, not twice (on, then off)");
+		run.fault(FaultCode::port_b_writes, "port B was written " +
+							std::to_string(b_writes) +
+							" times, not twice (on, then off)");
 }
 
 /* Exit: into a file the lines only now, then the exit status. */
@@ -199,7 +202,7 @@ void judge_exit(Run &run)
 	if (!run.c.console)
 		for (const emu::DosCall &d : run.tr.dos)
 			if (d.ah == 0x40 && d.before <= run.off_at) {
-				run.fault("line_timing",
+				run.fault(FaultCode::line_timing,
 					  "into a file, output must wait until the "
 					  "program exits, after the speaker is off; it "
 					  "was written while the tone sounded");
@@ -207,7 +210,7 @@ void judge_exit(Run &run)
 			}
 	int want = run.short_writes ? 1 : 0;
 	if (run.tr.code != want)
-		run.fault("exit_status",
+		run.fault(FaultCode::exit_status,
 			  "the exit status was " + std::to_string(run.tr.code) + ", not " +
 			      std::to_string(want) +
 			      (run.short_writes ? " (standard output came up short)" : ""));

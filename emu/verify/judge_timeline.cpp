@@ -144,7 +144,7 @@ void add_mark(std::vector<Event> &events, int64_t us, const char *what)
 		return;
 	Event e;
 	e.us = us;
-	e.kind = "mark";
+	e.kind = EventKind::mark;
 	e.meaning = what;
 	events.push_back(e);
 }
@@ -187,7 +187,7 @@ void build_timeline(const Run &run)
 		if (k == head && head < tail_from) {
 			Event gap;
 			gap.us = r.events.empty() ? 0 : r.events.back().us;
-			gap.kind = "mark";
+			gap.kind = EventKind::mark;
 			gap.meaning = std::to_string(tail_from - head) +
 				      " port accesses and DOS calls not listed";
 			r.events.push_back(gap);
@@ -207,7 +207,7 @@ void build_timeline(const Run &run)
 			Event e;
 			e.us = c.us_begin;
 			e.us_end = c.us_end;
-			e.kind = "dos";
+			e.kind = EventKind::dos;
 			e.ah = c.ah;
 			e.bytes = c.ah == 0x40 ? c.out : "";
 			e.meaning = dos_meaning(c);
@@ -228,7 +228,7 @@ void build_timeline(const Run &run)
 			continue;
 		Event e;
 		e.us = a.us;
-		e.kind = "port";
+		e.kind = EventKind::port;
 		e.port = a.port;
 		e.value = a.value;
 		e.write = a.write;

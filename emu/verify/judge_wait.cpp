@@ -89,21 +89,21 @@ bool judge_wait(Run &run)
 	for (size_t j = run.next; j < off_at; j++) {
 		/* a read of port B is told by its count */
 		if (!reads_counter0(p[j]) && p[j].port != PORT_PS2_CTRLB) {
-			run.fault("wait_ports", "during the wait the program made " +
-						    describe(p[j]) +
-						    "; the wait may only read counter 0");
+			run.fault(FaultCode::wait_ports, "during the wait the program made " +
+							     describe(p[j]) +
+							     "; the wait may only read counter 0");
 			break;
 		}
 	}
 	if (off_at == p.size()) {
-		run.fault("speaker_off", "the speaker is never switched off");
+		run.fault(FaultCode::speaker_off, "the speaker is never switched off");
 		return false;
 	}
 	run.off_at = off_at;
 	run.off = &p[off_at];
 	for (const emu::DosCall &d : run.tr.dos)
 		if (d.before > run.on_at && d.before <= off_at && d.ah != 0x40) {
-			run.fault("dos_during_tone",
+			run.fault(FaultCode::dos_during_tone,
 				  "while the tone sounded the program asked DOS for "
 				  "INT 21h AX=" +
 				      hex(d.ah << 8 | d.al, 4).substr(2) +
@@ -121,10 +121,11 @@ bool judge_wait(Run &run)
 	if (allowance > 0)
 		run.figure(Fig::wait_late_bound_ms, late_ms + allowance);
 	if (wait < wait_ms - early_ms)
-		run.fault("wait", "from the end of the report to the switch-off " + fixed(wait, 3) +
-				      " ms passed by the guest's clock: early, not 4000 ms");
+		run.fault(FaultCode::wait,
+			  "from the end of the report to the switch-off " + fixed(wait, 3) +
+			      " ms passed by the guest's clock: early, not 4000 ms");
 	else if (wait > wait_ms + late_ms + allowance)
-		run.fault("wait",
+		run.fault(FaultCode::wait,
 			  "from the end of the report to the switch-off " + fixed(wait, 3) +
 			      " ms passed by the guest's clock, not 4000 ms within " +
 			      (allowance > 0 ? fixed(late_ms + allowance, 3) +

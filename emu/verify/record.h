@@ -7,12 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "record_keys.h"
 #include "verify.h"
 
 namespace verify {
-
-/* The record's layout; a reader checks it before anything else. */
-constexpr int record_schema = 1;
 
 nlohmann::ordered_json record_json(const Record &record);
 

@@ -79,7 +79,7 @@ std::string report_text(const Record &record)
 			  << x.text << "\n";
 		if (v == Verdict::could_not_judge)
 			o << "    not the program's fault: "
-			  << (c.has("run")
+			  << (c.has(FaultCode::run)
 				  ? "the emulator failed before the program had a say"
 				  : "only its timing failed, and the host stalled the emulator, "
 				    "which keeps the host's time")

@@ -17,10 +17,10 @@ void judge_run_length(CaseResult &r, double before_s, double program_s, double a
 	r.set(Fig::run_length_s, length);
 	if (length < run_length_min_s || length > run_length_max_s)
 		r.faults.push_back(
-		    {"run_length", "the run lasted " + fixed(length, 2) +
-				       " s longer than that of a program that exits at once, not " +
-				       fixed(run_length_min_s, 1) + " to " +
-				       fixed(run_length_max_s, 1) + " s"});
+		    {FaultCode::run_length,
+		     "the run lasted " + fixed(length, 2) +
+			 " s longer than that of a program that exits at once, not " +
+			 fixed(run_length_min_s, 1) + " to " + fixed(run_length_max_s, 1) + " s"});
 }
 
 } // namespace verify

@@ -4,19 +4,6 @@
 
 namespace verify {
 
-const char *verdict_name(Verdict v)
-{
-	switch (v) {
-	case Verdict::holds:
-		return "holds";
-	case Verdict::fails:
-		return "fails";
-	case Verdict::could_not_judge:
-		break;
-	}
-	return "could_not_judge";
-}
-
 /*
  * QEMU (-icount) and Bochs (sync=none) keep clocks of their own, so no
  * run of theirs is the host's doing. DOSBox keeps the host's time: when
@@ -40,8 +27,7 @@ bool host_stalled(const CaseResult &r)
 bool only_timing_faults(const CaseResult &r)
 {
 	for (const Fault &f : r.faults)
-		if (f.code != "wait" && f.code != "tone_length" && f.code != "tone" &&
-		    f.code != "run_length")
+		if (!is_timing(f.code))
 			return false;
 	return !r.faults.empty();
 }
@@ -62,7 +48,7 @@ std::string rerun_reason(const CaseResult &r, Verdict v, bool emulator_failed)
 		return "";
 	std::string codes;
 	for (const Fault &f : r.faults)
-		codes += (codes.empty() ? "" : ", ") + f.code;
+		codes += (codes.empty() ? "" : ", ") + std::string(fault_key(f.code));
 	return std::string("the host stalled ") + emulator_name(r.emulator) +
 	       " (timing faults: " + codes + ")";
 }

@@ -13,9 +13,6 @@
 
 namespace verify {
 
-/* "holds", "fails", "could_not_judge": the record's words. */
-const char *verdict_name(Verdict v);
-
 /* Whether a run on an emulator that keeps the host's time (DOSBox) shows
  * that the host stalled it; never for QEMU or Bochs, which keep their own. */
 bool host_stalled(const CaseResult &r);

@@ -246,7 +246,8 @@ CaseResult dosbox_attempt(const fs::path &com, const fs::path &dir, const Option
 		CaseResult r = judge_dosbox(before);
 		r.faults.clear();
 		r.faults.push_back(
-		    {"run", "DOSBox could not run a program that exits at once: " + before.error});
+		    {FaultCode::run,
+		     "DOSBox could not run a program that exits at once: " + before.error});
 		return r;
 	}
 	emulator_failed = false;
@@ -402,7 +403,7 @@ Record verify_program(const fs::path &com_given, const Options &options)
 				r.emulator = info.emulator;
 				r.dir = (dir / info.name).string();
 				r.faults.push_back(
-				    {"run",
+				    {FaultCode::run,
 				     std::string("the verifier failed on this case: ") + e.what()});
 				r.attempts.push_back({0, Verdict::could_not_judge, ""});
 			}

@@ -2,6 +2,7 @@
  * its log's beeps, the floppy, and made-up runs judged. */
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "disk.h"
 #include "judge_bochs.h"
@@ -218,37 +219,43 @@ Made good_run()
 TEST(BochsJudge, EachFaultIsFoundForWhatItIs)
 {
 	struct Case {
-		const char *name, *fault; /* "" : holds */
+		const char *name;
+		std::optional<verify::FaultCode> fault; /* none: holds */
 		void (*change)(Made &);
 	} table[] = {
-	    {"as PITDEMO.COM runs", "", [](Made &) {}},
-	    {"exit status 1", "exit_status", [](Made &m) { m.run.exit_status = 1; }},
-	    {"counter 2 in mode 2", "counter2_status",
+	    {"as PITDEMO.COM runs", std::nullopt, [](Made &) {}},
+	    {"exit status 1", verify::FaultCode::exit_status,
+	     [](Made &m) { m.run.exit_status = 1; }},
+	    {"counter 2 in mode 2", verify::FaultCode::counter2_status,
 	     [](Made &m) {
 		     m.run.console = m.run.console.substr(0, m.run.console.rfind("11")) + "100\r\n";
 	     }},
-	    {"LF without CR", "output",
+	    {"LF without CR", verify::FaultCode::output,
 	     [](Made &m) { m.run.console.erase(m.run.console.find('\r'), 1); }},
-	    {"counter 1's status given for counter 0", "counter0_status",
+	    {"counter 1's status given for counter 0", verify::FaultCode::counter0_status,
 	     [](Made &m) {
 		     m.run.console = verify::expected_line(0, 0x98) +
 				     verify::expected_line(1, 0x98) +
 				     verify::expected_line(2, 0x36);
 	     }},
-	    {"count 1401", "", [](Made &m) { m.run.speaker.tones[0].hz = 851.66; }},
-	    {"1000 Hz", "tone_frequency", [](Made &m) { m.run.speaker.tones[0].hz = 1002.3; }},
+	    {"count 1401", std::nullopt, [](Made &m) { m.run.speaker.tones[0].hz = 851.66; }},
+	    {"1000 Hz", verify::FaultCode::tone_frequency,
+	     [](Made &m) { m.run.speaker.tones[0].hz = 1002.3; }},
 	    /* as the sound card's recording would play it: no more */
-	    {"882 Hz", "tone_frequency", [](Made &m) { m.run.speaker.tones[0].hz = 882.0; }},
-	    {"a 2 s tone", "tone_length", [](Made &m) { m.run.speaker.tones[0].ms = 2000; }},
-	    {"a wait 1 ms early", "tone_length",
+	    {"882 Hz", verify::FaultCode::tone_frequency,
+	     [](Made &m) { m.run.speaker.tones[0].hz = 882.0; }},
+	    {"a 2 s tone", verify::FaultCode::tone_length,
+	     [](Made &m) { m.run.speaker.tones[0].ms = 2000; }},
+	    {"a wait 1 ms early", verify::FaultCode::tone_length,
 	     [](Made &m) { m.run.speaker.tones[0].ms = 3999.8; }},
-	    {"a wait 25 ms late", "tone_length",
+	    {"a wait 25 ms late", verify::FaultCode::tone_length,
 	     [](Made &m) { m.run.speaker.tones[0].ms = 4025.8; }},
-	    {"two tones", "tone",
+	    {"two tones", verify::FaultCode::tone,
 	     [](Made &m) { m.run.speaker.tones.push_back(m.run.speaker.tones[0]); }},
-	    {"no beeps told", "tone", [](Made &m) { m.run.speaker = {}; }},
-	    {"the speaker left on", "speaker_off", [](Made &m) { m.run.speaker_left_on = true; }},
-	    {"Bochs did not run", "run",
+	    {"no beeps told", verify::FaultCode::tone, [](Made &m) { m.run.speaker = {}; }},
+	    {"the speaker left on", verify::FaultCode::speaker_off,
+	     [](Made &m) { m.run.speaker_left_on = true; }},
+	    {"Bochs did not run", verify::FaultCode::run,
 	     [](Made &m) {
 		     m.run.ran = false;
 		     m.run.error = "no bochs";
@@ -264,14 +271,14 @@ TEST(BochsJudge, EachFaultIsFoundForWhatItIs)
 		EXPECT_EQ(verify::attempt_verdict(r, !m.run.ran),
 			  m.run.ran ? r.ok() ? verify::Verdict::holds : verify::Verdict::fails
 				    : verify::Verdict::could_not_judge);
-		if (!*c.fault) {
+		if (!c.fault) {
 			EXPECT_TRUE(r.ok());
 			for (const verify::Fault &f : r.faults)
 				ADD_FAILURE() << f.code << ": " << f.text;
 			EXPECT_EQ(r.status, (std::vector<int>{0xb4, 0x98, 0x36}));
 		} else {
 			EXPECT_FALSE(r.ok());
-			EXPECT_TRUE(r.has(c.fault));
+			EXPECT_TRUE(r.has(*c.fault));
 		}
 	}
 }
@@ -285,7 +292,7 @@ TEST(BochsJudge, OneExitStatusFaultThatNamesCode127)
 	verify::CaseResult r = verify::judge_bochs(m.run);
 	int seen = 0;
 	for (const verify::Fault &f : r.faults)
-		if (f.code == "exit_status") {
+		if (f.code == verify::FaultCode::exit_status) {
 			seen++;
 			EXPECT_NE(f.text.find("a DOS call the stand-in does not answer"),
 				  std::string::npos)

@@ -60,9 +60,9 @@ TEST_F(BochsRuns, LinesEndingInLfAloneAreRejected)
 	verify::CaseResult r = verify::bochs_case(LFNOCR_COM, sub("lfnocr"), 60);
 	ASSERT_TRUE(r.ran);
 	EXPECT_FALSE(r.ok());
-	EXPECT_TRUE(r.has("output"));
-	EXPECT_FALSE(r.has("tone_frequency")) << "the sound is as PITDEMO.COM's";
-	EXPECT_FALSE(r.has("exit_status"));
+	EXPECT_TRUE(r.has(verify::FaultCode::output));
+	EXPECT_FALSE(r.has(verify::FaultCode::tone_frequency)) << "the sound is as PITDEMO.COM's";
+	EXPECT_FALSE(r.has(verify::FaultCode::exit_status));
 }
 
 TEST_F(BochsRuns, TwoAtOnceDoNotClashAndTellTheReturnCode)

@@ -109,17 +109,18 @@ TEST(PatchedOnTheCpu, EachFaultFound)
 		bool console;
 		uint32_t counter0_count;
 		uint8_t portb;
-		const char *fault;
+		verify::FaultCode fault;
 	} cases[] = {
-	    {"count/COUNT.COM", Bios::Ibm, true, 65536, 0, "count"}, /* 1404, not 1403 */
-	    {"portb/PORTB.COM", Bios::Qemu, true, 65536, 0, "port_b_reads"},
+	    {"count/COUNT.COM", Bios::Ibm, true, 65536, 0,
+	     verify::FaultCode::count}, /* 1404, not 1403 */
+	    {"portb/PORTB.COM", Bios::Qemu, true, 65536, 0, verify::FaultCode::port_b_reads},
 	    /* counter 0's falls not halved in mode 3 */
-	    {"mode3/MODE3.COM", Bios::Ibm, true, 65536, 0, "wait"},
-	    {"reload65536/RELOAD65536.COM", Bios::Qemu, true, 1193, 0, "wait"},
-	    {"offbit0/OFFBIT0.COM", Bios::Qemu, true, 65536, 0x03, "port_b_value"},
-	    {"lfnocr/LFNOCR.COM", Bios::Qemu, false, 65536, 0, "line_end"},
-	    {"buffered/BUFFERED.COM", Bios::Qemu, true, 65536, 0, "line_timing"},
-	    {"twice1/TWICE1.COM", Bios::Qemu, false, 65536, 0, "readback"},
+	    {"mode3/MODE3.COM", Bios::Ibm, true, 65536, 0, verify::FaultCode::wait},
+	    {"reload65536/RELOAD65536.COM", Bios::Qemu, true, 1193, 0, verify::FaultCode::wait},
+	    {"offbit0/OFFBIT0.COM", Bios::Qemu, true, 65536, 0x03, verify::FaultCode::port_b_value},
+	    {"lfnocr/LFNOCR.COM", Bios::Qemu, false, 65536, 0, verify::FaultCode::line_end},
+	    {"buffered/BUFFERED.COM", Bios::Qemu, true, 65536, 0, verify::FaultCode::line_timing},
+	    {"twice1/TWICE1.COM", Bios::Qemu, false, 65536, 0, verify::FaultCode::readback},
 	};
 	for (const auto &k : cases) {
 		sim::Config c;

@@ -199,6 +199,12 @@ TEST_F(Folder, WritesThePageWholeOrNotAtAll)
 	EXPECT_FALSE(write_page(r, dir / "missing" / "index.html", error));
 	EXPECT_NE(error.find("missing"), std::string::npos) << error;
 	EXPECT_FALSE(fs::exists(dir / "missing"));
+
+	/* a record of another schema is not drawn as if it were this one's */
+	r["schema"] = 2;
+	EXPECT_FALSE(write_page(r, dir / "other.html", error));
+	EXPECT_NE(error.find("schema 2"), std::string::npos) << error;
+	EXPECT_FALSE(fs::exists(dir / "other.html"));
 }
 
 TEST_F(Folder, ReadsARecordingCutShort)
@@ -231,6 +237,17 @@ TEST_F(Folder, PitpageWritesThePageOrSaysWhyNot)
 	json r = pagetest::load_fixture("accepted", dir);
 	std::ofstream(dir / "record.json") << r.dump();
 	std::ofstream(dir / "bad.json") << "{ not json";
+	/* JSON, but no record this reader can take */
+	const struct {
+		const char *file, *text;
+	} not_records[] = {{"empty.json", "{}"},
+			   {"list.json", "[]"},
+			   {"schema2.json", R"({"schema":2,"cases":[]})"},
+			   {"schema_text.json", R"({"schema":"1","cases":[{}]})"},
+			   {"no_cases.json", R"({"schema":1})"},
+			   {"zero_cases.json", R"({"schema":1,"cases":[]})"}};
+	for (auto n : not_records)
+		std::ofstream(dir / n.file) << n.text;
 	auto run = [&](std::vector<std::string> args) {
 		args.insert(args.begin(), PITPAGE);
 		return emu::run_process(args, {}, dir / "pitpage.log", 30).exit_status;
@@ -244,6 +261,15 @@ TEST_F(Folder, PitpageWritesThePageOrSaysWhyNot)
 	    {{}, 2, "RECORD is required", ""},
 	    {{(dir / "none.json").string()}, 2, "cannot read", ""},
 	    {{(dir / "bad.json").string()}, 2, "is not JSON", ""},
+	    {{(dir / "empty.json").string()}, 2, "no \"schema\"", ""},
+	    {{(dir / "list.json").string()}, 2, "not a JSON object", ""},
+	    {{(dir / "schema2.json").string()},
+	     2,
+	     "a record of schema 2; this reader takes schema 1",
+	     ""},
+	    {{(dir / "schema_text.json").string()}, 2, "a record of schema \"1\"", ""},
+	    {{(dir / "no_cases.json").string()}, 2, "no list of \"cases\"", ""},
+	    {{(dir / "zero_cases.json").string()}, 2, "a record of no cases", ""},
 	    {{(dir / "record.json").string(), "-o", (dir / "other.html").string()},
 	     0,
 	     "other.html",

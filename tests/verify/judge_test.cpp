@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "judge.h"
 #include "test_name.h"
@@ -14,6 +15,7 @@
 namespace {
 
 using verify::expected_line;
+using verify::FaultCode;
 
 /* What the made-up program does; the defaults are a sound run. */
 struct Script {
@@ -270,94 +272,99 @@ std::string codes(const verify::CaseResult &r, bool with_text = true)
 	std::string all;
 
 	for (const verify::Fault &f : r.faults)
-		all += "[" + f.code + "]" + (with_text ? " " + f.text : "") + "\n";
+		all += "[" + std::string(verify::fault_key(f.code)) + "]" +
+		       (with_text ? " " + f.text : "") + "\n";
 	return all;
 }
 
 struct Row {
 	const char *what;
 	std::function<void(Script &)> change;
-	const char *fault; /* nullptr: the run must pass */
+	std::optional<FaultCode> fault; /* none: the run must pass */
 };
 
 const Row rows[] = {
-    {"a sound run on a console", [](Script &) {}, nullptr},
-    {"a sound run into a file", [](Script &s) { s.console = false; }, nullptr},
-    {"counter 0 in mode 3", [](Script &s) { s.mode3 = true; }, nullptr},
-    {"start-up latches counter 0's count", [](Script &s) { s.latch_at_startup = true; }, nullptr},
-    {"no Ctrl-C hook through DOS", [](Script &s) { s.hook_break = false; }, nullptr},
-    {"port B read as 0x03", [](Script &s) { s.port_b = 0x03; }, nullptr},
+    {"a sound run on a console", [](Script &) {}, std::nullopt},
+    {"a sound run into a file", [](Script &s) { s.console = false; }, std::nullopt},
+    {"counter 0 in mode 3", [](Script &s) { s.mode3 = true; }, std::nullopt},
+    {"start-up latches counter 0's count", [](Script &s) { s.latch_at_startup = true; },
+     std::nullopt},
+    {"no Ctrl-C hook through DOS", [](Script &s) { s.hook_break = false; }, std::nullopt},
+    {"port B read as 0x03", [](Script &s) { s.port_b = 0x03; }, std::nullopt},
 
-    {"counter 2 in mode 2", [](Script &s) { s.control = 0xb4; }, "control_word"},
-    {"count 1404", [](Script &s) { s.count_lo = 0x7c; }, "count"},
+    {"counter 2 in mode 2", [](Script &s) { s.control = 0xb4; }, FaultCode::control_word},
+    {"count 1404", [](Script &s) { s.count_lo = 0x7c; }, FaultCode::count},
     {"count bytes swapped",
      [](Script &s) {
 	     s.count_lo = 0x05;
 	     s.count_hi = 0x7b;
      },
-     "count"},
-    {"port B read again to switch off", [](Script &s) { s.reread_port_b = true; }, "port_b_reads"},
+     FaultCode::count},
+    {"port B read again to switch off", [](Script &s) { s.reread_port_b = true; },
+     FaultCode::port_b_reads},
     {"switch-off clears bit 0 only",
      [](Script &s) {
 	     s.port_b = 0x03;
 	     s.off_mask = 0xfe;
      },
-     "port_b_value"},
-    {"start-up sets counter 0's mode", [](Script &s) { s.startup_control = 0x34; }, "startup"},
-    {"a 16-bit read of counter 0", [](Script &s) { s.startup_size = 2; }, "access_size"},
-    {"a port it has no business with", [](Script &s) { s.foreign = 0x70; }, "foreign_port"},
-    {"the wait reads counter 2", [](Script &s) { s.wait_port = 0x42; }, "wait_ports"},
-    {"a wait of 2000 ms", [](Script &s) { s.wait_ms = 2000; }, "wait"},
-    {"a wait 1.5 ms too long", [](Script &s) { s.wait_ms = 4001.5; }, "wait"},
+     FaultCode::port_b_value},
+    {"start-up sets counter 0's mode", [](Script &s) { s.startup_control = 0x34; },
+     FaultCode::startup},
+    {"a 16-bit read of counter 0", [](Script &s) { s.startup_size = 2; }, FaultCode::access_size},
+    {"a port it has no business with", [](Script &s) { s.foreign = 0x70; },
+     FaultCode::foreign_port},
+    {"the wait reads counter 2", [](Script &s) { s.wait_port = 0x42; }, FaultCode::wait_ports},
+    {"a wait of 2000 ms", [](Script &s) { s.wait_ms = 2000; }, FaultCode::wait},
+    {"a wait 1.5 ms too long", [](Script &s) { s.wait_ms = 4001.5; }, FaultCode::wait},
     {"a wait of 2000 ms in mode 3",
      [](Script &s) {
 	     s.mode3 = true;
 	     s.wait_ms = 2000;
      },
-     "wait"},
-    {"LF without CR", [](Script &s) { s.cr = false; }, "line_end"},
-    {"a line not the status read", [](Script &s) { s.status2_shown = 0x36; }, "digits"},
-    {"console lines only at exit", [](Script &s) { s.output_late = true; }, "line_timing"},
+     FaultCode::wait},
+    {"LF without CR", [](Script &s) { s.cr = false; }, FaultCode::line_end},
+    {"a line not the status read", [](Script &s) { s.status2_shown = 0x36; }, FaultCode::digits},
+    {"console lines only at exit", [](Script &s) { s.output_late = true; }, FaultCode::line_timing},
     {"file lines while the tone sounds",
      [](Script &s) {
 	     s.console = false;
 	     s.output_early = true;
      },
-     "line_timing"},
+     FaultCode::line_timing},
     {"standard output asked about during the report", [](Script &s) { s.devinfo_late = true; },
-     "dos_during_tone"},
-    {"exit status 1", [](Script &s) { s.exit_code = 1; }, "exit_status"},
+     FaultCode::dos_during_tone},
+    {"exit status 1", [](Script &s) { s.exit_code = 1; }, FaultCode::exit_status},
     {"a DOS call the stand-in does not answer", [](Script &s) { s.unsupported = 0x4800; },
-     "dos_call"},
-    {"a tone 2 Hz high", [](Script &s) { s.tone_hz = 852.5; }, "tone_frequency"},
+     FaultCode::dos_call},
+    {"a tone 2 Hz high", [](Script &s) { s.tone_hz = 852.5; }, FaultCode::tone_frequency},
 
-    {"counter 0 left at 1193 in mode 2", [](Script &s) { s.counter0_count = 1193; }, nullptr},
+    {"counter 0 left at 1193 in mode 2", [](Script &s) { s.counter0_count = 1193; }, std::nullopt},
     {"counter 0 left at 1704 in mode 3",
      [](Script &s) {
 	     s.counter0_count = 1704;
 	     s.mode3 = true;
      },
-     nullptr},
+     std::nullopt},
     {"counter 0 fast, a wait on another clock, polls 5 ms apart",
      [](Script &s) {
 	     s.counter0_count = 1193;
 	     s.wait_by_clock = true;
 	     s.poll_us = 5000;
      },
-     nullptr},
+     std::nullopt},
     {"counter 0 at 1193, reloads taken as 65536",
      [](Script &s) {
 	     s.counter0_count = 1193;
 	     s.reload_as_65536 = true;
      },
-     "wait"},
+     FaultCode::wait},
     {"counter 0 at 1704 in mode 3, reloads taken as 65536",
      [](Script &s) {
 	     s.counter0_count = 1704;
 	     s.mode3 = true;
 	     s.reload_as_65536 = true;
      },
-     "wait"},
+     FaultCode::wait},
     {"counter 0 fast, a wait 1.5 ms long by another clock",
      [](Script &s) {
 	     s.counter0_count = 1704;
@@ -365,17 +372,17 @@ const Row rows[] = {
 	     s.wait_by_clock = true;
 	     s.wait_ms = 4001.5;
      },
-     "wait"},
+     FaultCode::wait},
     /* IRQ 0's edges tell the reloads between polls however far apart */
     {"counter 0 as the BIOS left it, a wait on another clock, polls 50 ms apart",
      [](Script &s) {
 	     s.wait_by_clock = true;
 	     s.poll_us = 50000;
      },
-     nullptr},
+     std::nullopt},
     /* polls 100 µs apart: the made-up wait ends up to 0.1 ms past its aim */
-    {"a wait 0.15 ms early", [](Script &s) { s.wait_ms = 3999.85 - 0.1; }, "wait"},
-    {"a wait 0.9 ms late", [](Script &s) { s.wait_ms = 4000.9; }, nullptr},
+    {"a wait 0.15 ms early", [](Script &s) { s.wait_ms = 3999.85 - 0.1; }, FaultCode::wait},
+    {"a wait 0.9 ms late", [](Script &s) { s.wait_ms = 4000.9; }, std::nullopt},
     /* QEMU may tell of IRQ 0's edge some polls after its count shows the
      * reload: the switch-off's time is not held back to the edges */
     {"IRQ 0's edges told 0.6 ms late, counter 0 fast in mode 3",
@@ -384,26 +391,26 @@ const Row rows[] = {
 	     s.mode3 = true;
 	     s.edge_lag_us = 600;
      },
-     nullptr},
+     std::nullopt},
     {"IRQ 0's edges told 0.3 ms late, the BIOS's counter 0", [](Script &s) { s.edge_lag_us = 300; },
-     nullptr},
+     std::nullopt},
     /* and a moment before it */
     {"IRQ 0's edges told 0.02 ms early, the BIOS's counter 0",
-     [](Script &s) { s.edge_lag_us = -20; }, nullptr},
+     [](Script &s) { s.edge_lag_us = -20; }, std::nullopt},
     {"IRQ 0's edges told 0.02 ms early, counter 0 fast in mode 3",
      [](Script &s) {
 	     s.counter0_count = 1704;
 	     s.mode3 = true;
 	     s.edge_lag_us = -20;
      },
-     nullptr},
+     std::nullopt},
     {"counter 0 fast, late by less than the handler's time at each interrupt",
      [](Script &s) {
 	     s.counter0_count = 1193;
 	     s.handler_us = 50;
 	     s.wait_ms = 4000 + 4000 * 0.050 * 0.9;
      },
-     nullptr},
+     std::nullopt},
     /* the handler's time is measured to a clock: 4000 interrupts may add 3 ms */
     {"counter 0 fast, late by the handler's time at each interrupt and 10 ms more",
      [](Script &s) {
@@ -411,7 +418,7 @@ const Row rows[] = {
 	     s.handler_us = 50;
 	     s.wait_ms = 4000 + 4240 * 0.050 + 10;
      },
-     "wait"},
+     FaultCode::wait},
     {"counter 0 fast in mode 3, early however long the handler",
      [](Script &s) {
 	     s.counter0_count = 1704;
@@ -419,64 +426,64 @@ const Row rows[] = {
 	     s.handler_us = 50;
 	     s.wait_ms = 3999.8;
      },
-     "wait"},
+     FaultCode::wait},
     {"the BIOS's counter 0 with a slow handler, 1.5 ms late",
      [](Script &s) {
 	     s.handler_us = 200;
 	     s.wait_ms = 4001.5;
      },
-     "wait"},
+     FaultCode::wait},
 
     {"port B already on, switched off with AND 0xFC", [](Script &s) { s.portb_on = true; },
-     nullptr},
+     std::nullopt},
     {"port B already on, the switch-off clears bit 0 only",
      [](Script &s) {
 	     s.portb_on = true;
 	     s.off_mask = 0xfe;
      },
-     "port_b_value"},
+     FaultCode::port_b_value},
     {"port B already on, the switch-off clears bit 1 only",
      [](Script &s) {
 	     s.portb_on = true;
 	     s.off_mask = 0xfd;
      },
-     "port_b_value"},
+     FaultCode::port_b_value},
     {"port B already on, written back as read",
      [](Script &s) {
 	     s.portb_on = true;
 	     s.off_mask = 0xff;
      },
-     "port_b_value"},
+     FaultCode::port_b_value},
 
     {"short writes, none tried again, exit status 1",
      [](Script &s) {
 	     s.short_writes = true;
 	     s.exit_code = 1;
      },
-     nullptr},
+     std::nullopt},
     {"short writes into a file",
      [](Script &s) {
 	     s.short_writes = true;
 	     s.console = false;
 	     s.exit_code = 1;
      },
-     nullptr},
+     std::nullopt},
     {"short writes not told by the exit status", [](Script &s) { s.short_writes = true; },
-     "exit_status"},
+     FaultCode::exit_status},
     {"short writes, each lost byte tried once more",
      [](Script &s) {
 	     s.short_writes = true;
 	     s.exit_code = 1;
 	     s.retries = 1;
      },
-     "output"},
+     FaultCode::output},
     {"short writes, each lost byte tried again and again",
      [](Script &s) {
 	     s.short_writes = true;
 	     s.exit_code = 1;
 	     s.retries = 100;
      },
-     "output"},
+     FaultCode::output},
 };
 
 void PrintTo(const Row &r, std::ostream *o)
@@ -497,7 +504,7 @@ TEST_P(JudgeQemu, TellsEachFaultByItsCode)
 	if (!GetParam().fault)
 		EXPECT_TRUE(r.ok()) << codes(r);
 	else
-		EXPECT_TRUE(r.has(GetParam().fault)) << codes(r);
+		EXPECT_TRUE(r.has(*GetParam().fault)) << codes(r);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, JudgeQemu, testing::ValuesIn(rows),
@@ -518,7 +525,8 @@ TEST(JudgeTrace, EveryRowJudgedAsOnQemu)
 		verify::CaseResult qemu = verify::judge_qemu(m.c, m.run, m.sound);
 		verify::CaseResult bare = verify::judge_trace(m.c, m.run.trace);
 
-		for (const char *only_qemu : {"tone", "tone_frequency", "tone_length"})
+		for (FaultCode only_qemu :
+		     {FaultCode::tone, FaultCode::tone_frequency, FaultCode::tone_length})
 			qemu.faults.erase(std::remove_if(qemu.faults.begin(), qemu.faults.end(),
 							 [&](const verify::Fault &f) {
 								 return f.code == only_qemu;
@@ -547,8 +555,8 @@ TEST(JudgeTrace, CtrlCRunTellsAChangedHandlerState)
 		m.run.trace.int23_changed_state = changed;
 		verify::CaseResult r = verify::judge_trace(m.c, m.run.trace);
 
-		EXPECT_TRUE(r.has("exit_status")) << codes(r);
-		EXPECT_EQ(r.has("int23_state"), changed) << codes(r);
+		EXPECT_TRUE(r.has(verify::FaultCode::exit_status)) << codes(r);
+		EXPECT_EQ(r.has(verify::FaultCode::int23_state), changed) << codes(r);
 	}
 }
 
@@ -599,7 +607,7 @@ TEST(Timeline, ShowsASoundRunInOrder)
 
 	std::string lines;
 	for (const verify::Event &e : r.events)
-		if (e.kind == "dos")
+		if (e.kind == verify::EventKind::dos)
 			lines += e.bytes;
 	EXPECT_EQ(lines, m.run.console);
 
@@ -652,7 +660,7 @@ TEST(Timeline, ATraceWithoutPortsHasNoMarksButTheStart)
 	tr.end = emu::End::none;
 	verify::CaseResult r = verify::judge_trace(emu::QemuCase{}, tr);
 
-	EXPECT_TRUE(r.has("run"));
+	EXPECT_TRUE(r.has(verify::FaultCode::run));
 	EXPECT_EQ(r.polls.count, 0);
 	EXPECT_EQ(r.marks.tone_on_us, -1);
 	EXPECT_EQ(r.marks.report_end_us, -1);
@@ -726,7 +734,7 @@ TEST_P(PortMeaning, IsToldInWords)
 	verify::CaseResult r = verify::judge_trace(emu::QemuCase{}, tr);
 	std::vector<std::string> ports;
 	for (const verify::Event &e : r.events)
-		if (e.kind == "port")
+		if (e.kind == verify::EventKind::port)
 			ports.push_back(e.meaning);
 
 	ASSERT_EQ(ports.size(), GetParam().accesses.size());
@@ -755,20 +763,20 @@ TEST(JudgeDosbox, WantsThreeWellFormedLinesAndStatusZero)
 
 	emu::DosboxRun mode2 = run;
 	mode2.output = expected_line(0, 0xb6) + expected_line(1, 0x94) + expected_line(2, 0x34);
-	EXPECT_TRUE(verify::judge_dosbox(mode2).has("counter2_status"));
+	EXPECT_TRUE(verify::judge_dosbox(mode2).has(verify::FaultCode::counter2_status));
 
 	emu::DosboxRun zeros = run;
 	zeros.output = expected_line(0, 0xb6) + expected_line(1, 0x94) +
 		       std::string(expected_line(2, 0x36)).insert(26, "00");
-	EXPECT_TRUE(verify::judge_dosbox(zeros).has("output"));
+	EXPECT_TRUE(verify::judge_dosbox(zeros).has(verify::FaultCode::output));
 
 	emu::DosboxRun quick = run;
 	quick.seconds = 2.5;
-	EXPECT_TRUE(verify::judge_dosbox(quick).has("wait"));
+	EXPECT_TRUE(verify::judge_dosbox(quick).has(verify::FaultCode::wait));
 
 	emu::DosboxRun status = run;
 	status.exit_status = 1;
-	EXPECT_TRUE(verify::judge_dosbox(status).has("exit_status"));
+	EXPECT_TRUE(verify::judge_dosbox(status).has(verify::FaultCode::exit_status));
 }
 
 /* A square wave as the WAV recorder gives it, with silence around it. */

@@ -5,32 +5,35 @@
  * way of its own must pass.
  */
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "verify.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using verify::FaultCode;
 
 struct Patched {
 	const char *name;
 	const char *com;
-	const char *in_case; /* where the fault must show */
-	const char *fault;   /* nullptr: a sound build, which must hold */
+	const char *in_case;			/* where the fault must show */
+	std::optional<verify::FaultCode> fault; /* none: a sound build, which must hold */
 };
 
 const Patched builds[] = {
-    {"RoundedCount", "count/COUNT.COM", "console", "count"},
-    {"PortBReadTwice", "portb/PORTB.COM", "console", "port_b_reads"},
-    {"WaitForgetsMode3", "mode3/MODE3.COM", "386-mode3-console", "wait"},
-    {"WaitTakesEveryReloadAs65536", "reload65536/RELOAD65536.COM", "counter0-fast-mode2", "wait"},
-    {"SwitchOffClearsOnlyBit0", "offbit0/OFFBIT0.COM", "portb-on", "port_b_value"},
-    {"IoDelayOnPort80", "iodelay/IODELAY.COM", "386-console", "foreign_port"},
-    {"LfWithoutCr", "lfnocr/LFNOCR.COM", "file", "line_end"},
-    {"ConsoleBuffered", "buffered/BUFFERED.COM", "console", "line_timing"},
-    {"UnansweredDosCall", "devset/DEVSET.COM", "file", "dos_call"},
-    {"AsksDosMoreAtStartUp", "dosquery/DOSQUERY.COM", nullptr, nullptr},
-    {"AsksCounter1Twice", "twice1/TWICE1.COM", "file", "readback"},
+    {"RoundedCount", "count/COUNT.COM", "console", FaultCode::count},
+    {"PortBReadTwice", "portb/PORTB.COM", "console", FaultCode::port_b_reads},
+    {"WaitForgetsMode3", "mode3/MODE3.COM", "386-mode3-console", FaultCode::wait},
+    {"WaitTakesEveryReloadAs65536", "reload65536/RELOAD65536.COM", "counter0-fast-mode2",
+     FaultCode::wait},
+    {"SwitchOffClearsOnlyBit0", "offbit0/OFFBIT0.COM", "portb-on", FaultCode::port_b_value},
+    {"IoDelayOnPort80", "iodelay/IODELAY.COM", "386-console", FaultCode::foreign_port},
+    {"LfWithoutCr", "lfnocr/LFNOCR.COM", "file", FaultCode::line_end},
+    {"ConsoleBuffered", "buffered/BUFFERED.COM", "console", FaultCode::line_timing},
+    {"UnansweredDosCall", "devset/DEVSET.COM", "file", FaultCode::dos_call},
+    {"AsksDosMoreAtStartUp", "dosquery/DOSQUERY.COM", nullptr, std::nullopt},
+    {"AsksCounter1Twice", "twice1/TWICE1.COM", "file", FaultCode::readback},
 };
 
 void PrintTo(const Patched &b, std::ostream *o)
@@ -68,12 +71,13 @@ TEST_P(PatchedBuild, IsJudgedByWhatItDoes)
 	bool seen = false;
 	for (const verify::CaseResult &c : r.cases) {
 		if (c.emulator == verify::Emulator::qemu) {
-			EXPECT_FALSE(c.has("run")) << "QEMU itself failed\n" << report;
+			EXPECT_FALSE(c.has(verify::FaultCode::run)) << "QEMU itself failed\n"
+								    << report;
 		}
 		if (c.name == b.in_case)
-			seen = c.has(b.fault);
+			seen = c.has(*b.fault);
 	}
-	EXPECT_TRUE(seen) << "no fault " << b.fault << " in case " << b.in_case << "\n" << report;
+	EXPECT_TRUE(seen) << "no fault " << *b.fault << " in case " << b.in_case << "\n" << report;
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, PatchedBuild, testing::ValuesIn(builds),

@@ -36,7 +36,7 @@ verify::Record made_up_record()
 	q.marks.tone_on_us = 1520;
 	verify::Event port;
 	port.us = 1520;
-	port.kind = "port";
+	port.kind = verify::EventKind::port;
 	port.port = 0x43;
 	port.value = 0xB6;
 	port.write = true;
@@ -44,7 +44,7 @@ verify::Record made_up_record()
 	verify::Event dos;
 	dos.us = 2000;
 	dos.us_end = 2100;
-	dos.kind = "dos";
+	dos.kind = verify::EventKind::dos;
 	dos.ah = 0x40;
 	dos.bytes = std::string("\x91\xAB\r\n", 4);
 	dos.meaning = "INT 21h AH=40h: 4 bytes";
@@ -56,7 +56,7 @@ verify::Record made_up_record()
 	d.name = "dosbox";
 	d.emulator = verify::Emulator::dosbox;
 	d.ran = true;
-	d.faults = {{"run_length", "too long"}};
+	d.faults = {{verify::FaultCode::run_length, "too long"}};
 	d.attempts = {{6.1, verify::Verdict::fails, ""}};
 	record.cases = {q, d};
 	return record;
@@ -140,7 +140,7 @@ TEST(RecordJson, EndlessOutputIsKeptByItsStart)
 		c.output += line;
 	verify::Event write;
 	write.us = 2000;
-	write.kind = "dos";
+	write.kind = verify::EventKind::dos;
 	write.ah = 0x40;
 	write.bytes = c.output;
 	c.events.push_back(write);
@@ -165,7 +165,7 @@ TEST(RecordJson, ManyLongWritesShareTheirBytes)
 	verify::Record record = made_up_record();
 	verify::CaseResult &c = record.cases[0];
 	verify::Event write;
-	write.kind = "dos";
+	write.kind = verify::EventKind::dos;
 	write.ah = 0x40;
 	write.bytes = std::string(512, '\x01');
 	c.events.assign(2000, write);

@@ -9,6 +9,8 @@
 
 namespace {
 
+using verify::FaultCode;
+
 TEST(HostStalled, QemuNeverWhateverItsFigures)
 {
 	for (const std::vector<verify::Figure> &figures : std::vector<std::vector<verify::Figure>>{
@@ -18,7 +20,7 @@ TEST(HostStalled, QemuNeverWhateverItsFigures)
 		verify::CaseResult r;
 		r.emulator = verify::Emulator::qemu;
 		r.figures = figures;
-		r.faults.push_back({"wait", ""});
+		r.faults.push_back({verify::FaultCode::wait, ""});
 		EXPECT_FALSE(verify::host_stalled(r)) << figures.size() << " figures";
 	}
 }
@@ -53,23 +55,23 @@ TEST(HostStalled, InDosboxTheProgramsThatExitAtOnceMustAgree)
 TEST(OnlyTimingFaults, TakesWaitAndToneFaultsAlone)
 {
 	const struct {
-		std::vector<const char *> codes;
+		std::vector<verify::FaultCode> codes;
 		bool timing;
 	} rows[] = {
 	    {{}, false},
-	    {{"wait"}, true},
-	    {{"tone_length", "tone"}, true},
-	    {{"wait", "count"}, false},
-	    {{"tone_frequency"}, false},
-	    {{"run_length"}, true},
-	    {{"run_length", "output"}, false},
+	    {{FaultCode::wait}, true},
+	    {{FaultCode::tone_length, FaultCode::tone}, true},
+	    {{FaultCode::wait, FaultCode::count}, false},
+	    {{FaultCode::tone_frequency}, false},
+	    {{FaultCode::run_length}, true},
+	    {{FaultCode::run_length, FaultCode::output}, false},
 	};
 	for (const auto &row : rows) {
 		verify::CaseResult r;
 		std::string codes;
-		for (const char *c : row.codes) {
+		for (verify::FaultCode c : row.codes) {
 			r.faults.push_back({c, ""});
-			codes += std::string(c) + " ";
+			codes += std::string(verify::fault_key(c)) + " ";
 		}
 		EXPECT_EQ(verify::only_timing_faults(r), row.timing) << codes;
 	}

@@ -39,7 +39,7 @@ TEST_P(RunLength, AgainstAProgramThatExitsAtOnce)
 
 	ASSERT_NE(r.figure(verify::Fig::run_length_s), nullptr);
 	EXPECT_NEAR(r.figure(verify::Fig::run_length_s)->value, l.length, 1e-9);
-	EXPECT_EQ(r.has("run_length"), l.fault);
+	EXPECT_EQ(r.has(verify::FaultCode::run_length), l.fault);
 	const verify::Figure *spread = r.figure(verify::Fig::baseline_spread_s);
 	if (l.spread < 0) {
 		EXPECT_EQ(spread, nullptr);

@@ -114,8 +114,9 @@ TEST_P(FloodedTimeline, KeepsItsFirstAndLastAccessesAndStaysSmall)
 	size_t listed = 0;
 	bool told = false;
 	for (const verify::Event &e : r.events) {
-		listed += e.kind != "mark";
-		told |= e.kind == "mark" && e.meaning.find("not listed") != std::string::npos;
+		listed += e.kind != verify::EventKind::mark;
+		told |= e.kind == verify::EventKind::mark &&
+			e.meaning.find("not listed") != std::string::npos;
 	}
 	/* each poll a latch command and two reads */
 	const size_t polled = (size_t)r.polls.count / 2 * 3;
@@ -124,10 +125,10 @@ TEST_P(FloodedTimeline, KeepsItsFirstAndLastAccessesAndStaysSmall)
 	/* the exit is always there, as the last thing the program did */
 	const verify::Event *last = nullptr;
 	for (const verify::Event &e : r.events)
-		if (e.kind != "mark")
+		if (e.kind != verify::EventKind::mark)
 			last = &e;
 	ASSERT_NE(last, nullptr);
-	EXPECT_EQ(last->kind, "dos");
+	EXPECT_EQ(last->kind, verify::EventKind::dos);
 	EXPECT_EQ(last->ah, 0x4c);
 	EXPECT_EQ(r.events.front().meaning, "start");
 	EXPECT_GT(listed, 0u);
@@ -153,7 +154,7 @@ TEST(FaultTime, IsTheAccessItIsAbout)
 	verify::CaseResult r = verify::judge_trace(emu::QemuCase{}, m.t);
 	bool seen = false;
 	for (const verify::Fault &f : r.faults)
-		if (f.code == "count") {
+		if (f.code == verify::FaultCode::count) {
 			seen = true;
 			EXPECT_EQ(f.us, lo_us);
 		}

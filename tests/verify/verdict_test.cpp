@@ -11,15 +11,17 @@
 
 namespace {
 
+using verify::FaultCode;
+
 using verify::Verdict;
 
-verify::CaseResult run_on(verify::Emulator emulator, const std::vector<const char *> &faults,
+verify::CaseResult run_on(verify::Emulator emulator, const std::vector<verify::FaultCode> &faults,
 			  std::vector<verify::Figure> figures = {})
 {
 	verify::CaseResult r;
 	r.emulator = emulator;
 	r.ran = true;
-	for (const char *f : faults)
+	for (verify::FaultCode f : faults)
 		r.faults.push_back({f, "a fault"});
 	r.figures = std::move(figures);
 	return r;
@@ -46,31 +48,33 @@ void PrintTo(const Attempt &a, std::ostream *o)
 
 const Attempt attempts[] = {
     {"no fault holds", run_on(verify::Emulator::qemu, {}), false, Verdict::holds, false},
-    {"a wrong count fails", run_on(verify::Emulator::qemu, {"count"}), false, Verdict::fails,
-     false},
+    {"a wrong count fails", run_on(verify::Emulator::qemu, {FaultCode::count}), false,
+     Verdict::fails, false},
     /* QEMU keeps its own clock: no host excuses its timing */
-    {"a late wait on QEMU fails", run_on(verify::Emulator::qemu, {"wait", "tone_length"}), false,
+    {"a late wait on QEMU fails",
+     run_on(verify::Emulator::qemu, {FaultCode::wait, FaultCode::tone_length}), false,
      Verdict::fails, false},
     {"a run too long on a steady host fails",
-     run_on(verify::Emulator::dosbox, {"run_length"}, steady), false, Verdict::fails, false},
+     run_on(verify::Emulator::dosbox, {FaultCode::run_length}, steady), false, Verdict::fails,
+     false},
     {"a run too long on a stalled host is not judged",
-     run_on(verify::Emulator::dosbox, {"run_length"}, stalled), false, Verdict::could_not_judge,
-     true},
+     run_on(verify::Emulator::dosbox, {FaultCode::run_length}, stalled), false,
+     Verdict::could_not_judge, true},
     {"a run too short fails however the host stalled",
-     run_on(verify::Emulator::dosbox, {"run_length"},
+     run_on(verify::Emulator::dosbox, {FaultCode::run_length},
 	    {{verify::Fig::baseline_spread_s, 0.9}, {verify::Fig::run_length_s, 2.1}}),
      false, Verdict::fails, false},
     {"a wrong line with a stall still fails",
-     run_on(verify::Emulator::dosbox, {"run_length", "output"}, stalled), false, Verdict::fails,
-     false},
+     run_on(verify::Emulator::dosbox, {FaultCode::run_length, FaultCode::output}, stalled), false,
+     Verdict::fails, false},
     {"an emulator that did not start is not judged",
      [] {
-	     verify::CaseResult r = run_on(verify::Emulator::qemu, {"run"});
+	     verify::CaseResult r = run_on(verify::Emulator::qemu, {FaultCode::run});
 	     r.ran = false;
 	     return r;
      }(),
      true, Verdict::could_not_judge, false},
-    {"a program that never ends fails", run_on(verify::Emulator::qemu, {"run"}), false,
+    {"a program that never ends fails", run_on(verify::Emulator::qemu, {FaultCode::run}), false,
      Verdict::fails, false},
 };
 
@@ -94,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Runs, AttemptVerdict, testing::ValuesIn(attempts),
 
 TEST(RerunReason, NamesTheStallAndTheTimingFaults)
 {
-	verify::CaseResult r = run_on(verify::Emulator::dosbox, {"run_length", "tone"}, stalled);
+	verify::CaseResult r =
+	    run_on(verify::Emulator::dosbox, {FaultCode::run_length, FaultCode::tone}, stalled);
 	std::string reason = verify::rerun_reason(r, Verdict::could_not_judge, false);
 	EXPECT_NE(reason.find("host stalled DOSBox"), std::string::npos) << reason;
 	EXPECT_NE(reason.find("run_length, tone"), std::string::npos) << reason;
@@ -128,7 +133,7 @@ TEST(ExitCode, TheLastAttemptDecidesACase)
 	    {4.3, verify::Verdict::could_not_judge, "the host stalled DOSBox"},
 	    {4.2, verify::Verdict::holds, ""}};
 	verify::CaseResult stalled_throughout =
-	    run_on(verify::Emulator::dosbox, {"run_length"}, stalled);
+	    run_on(verify::Emulator::dosbox, {FaultCode::run_length}, stalled);
 	stalled_throughout.attempts = {{4.3, verify::Verdict::could_not_judge, "stalled"},
 				       {4.3, verify::Verdict::could_not_judge, "stalled"},
 				       {4.4, verify::Verdict::could_not_judge, ""}};
