@@ -14,12 +14,18 @@ set(DOS_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(DOS_FLAGS ${DOS_CODEGEN} -DREAL_MODE -fno-pic -fno-pie -fno-exceptions -fno-rtti
     -fno-asynchronous-unwind-tables -fno-stack-protector ${RUNTIME_FLAGS})
 
-# add_dos_com(NAME FILE.COM [EXCLUDE_FROM_ALL] [BOTTOM int21.cpp] SOURCES...):
+# add_dos_com(NAME FILE.COM [EXCLUDE_FROM_ALL] [NODEBUG] [BOTTOM int21.cpp] SOURCES...):
 # targets NAME_elf and NAME_com, the sources linked over the DOS entry and
 # the INT 21h layer (dos/int21.cpp, or the BOTTOM given) into
 # ${CMAKE_CURRENT_BINARY_DIR}/FILE.COM; built by default unless EXCLUDE_FROM_ALL.
+# The ELF has line information (the size table reads it) unless NODEBUG;
+# the .COM's bytes are the same either way.
 function(add_dos_com name file)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "EXCLUDE_FROM_ALL" "BOTTOM" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "EXCLUDE_FROM_ALL;NODEBUG" "BOTTOM" "")
+  set(debug -g)
+  if(arg_NODEBUG)
+    set(debug)
+  endif()
   if(NOT arg_BOTTOM)
     set(arg_BOTTOM ${DOS_DIR}/int21.cpp)
   endif()
@@ -32,8 +38,8 @@ function(add_dos_com name file)
   set(com ${CMAKE_CURRENT_BINARY_DIR}/${file})
   add_executable(${name}_elf ${exclude} ${DOS_DIR}/crt0.S ${DOS_DIR}/intdos.S ${arg_BOTTOM} ${arg_UNPARSED_ARGUMENTS})
   target_compile_options(${name}_elf PRIVATE
-      $<$<COMPILE_LANGUAGE:CXX>:${DOS_FLAGS}> $<$<COMPILE_LANGUAGE:ASM>:-m16>)
-  target_link_options(${name}_elf PRIVATE ${DOS_CODEGEN} -nostdlib -static -no-pie
+      $<$<COMPILE_LANGUAGE:CXX>:${DOS_FLAGS}> $<$<COMPILE_LANGUAGE:ASM>:-m16> ${debug})
+  target_link_options(${name}_elf PRIVATE ${DOS_CODEGEN} ${debug} -nostdlib -static -no-pie
       -Wl,-T,${DOS_DIR}/com.ld -Wl,--orphan-handling=error -Wl,--gc-sections
       -Wl,--build-id=none -Wl,--no-warn-rwx-segments -Wl,-z,noexecstack)
   set_target_properties(${name}_elf PROPERTIES LINK_DEPENDS ${DOS_DIR}/com.ld UNITY_BUILD OFF)

@@ -105,6 +105,14 @@ Listing parse_listing(std::istream &in)
 	return out;
 }
 
+bool has_lines(const Listing &listing)
+{
+	for (const Instruction &insn : listing.code)
+		if (!insn.where.empty())
+			return true;
+	return false;
+}
+
 unsigned size_prefixes(const std::vector<std::uint8_t> &bytes)
 {
 	unsigned n = 0;

@@ -43,6 +43,9 @@ struct Listing {
 /* Reads objdump's output; throws std::runtime_error on a line it cannot read. */
 Listing parse_listing(std::istream &in);
 
+/* Whether any instruction has a source line: none when built without -g. */
+bool has_lines(const Listing &listing);
+
 /* The operand- and address-size prefixes (0x66, 0x67) among an instruction's
  * leading prefix bytes. */
 unsigned size_prefixes(const std::vector<std::uint8_t> &bytes);

@@ -2,7 +2,8 @@
  * comsize PROGRAM.ELF: where the bytes of the .COM made from it go, by
  * part of the program, with the 0x66/0x67 prefix bytes each part's code
  * carries. Exit status 0 when the table accounts for the image (and it
- * is within --max), 1 when it is over --max, 2 when it cannot be told.
+ * is within --max), 1 when it is over --max, 2 when it cannot be told:
+ * among that, no line information in the ELF, or a part with no bytes.
  */
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -31,7 +32,8 @@ int run(int argc, char **argv)
 		     "and address-size prefix bytes within each part's code; code no part claims "
 		     "shows as other. Exit status 0 when the parts add up to the image (and to "
 		     "--com's size, within --max), 1 when the total is over --max, 2 when it "
-		     "cannot be told."};
+		     "cannot be told (no line information in the ELF, or a part that comes "
+		     "out empty)."};
 	std::string elf, com, root, objdump = "objdump";
 	unsigned goal = 0, max = 0;
 	bool detail = false;
@@ -54,9 +56,17 @@ int run(int argc, char **argv)
 
 	comsize::Breakdown b;
 	try {
-		std::istringstream listing(comsize::objdump_listing(objdump, elf));
-		b = comsize::break_down(comsize::parse_listing(listing), comsize::pitdemo_rules(),
-					root);
+		std::istringstream text(comsize::objdump_listing(objdump, elf));
+		comsize::Listing listing = comsize::parse_listing(text);
+		if (!comsize::has_lines(listing)) {
+			std::cerr << "comsize: " << elf
+				  << " has no line information (build it with -g)\n";
+			return 2;
+		}
+		/* the debug information's paths are absolute */
+		if (!root.empty())
+			root = std::filesystem::absolute(root).lexically_normal().string();
+		b = comsize::break_down(listing, comsize::pitdemo_rules(), root);
 	} catch (const std::exception &e) {
 		std::cerr << "comsize: " << e.what() << "\n";
 		return 2;
@@ -85,6 +95,12 @@ int run(int argc, char **argv)
 		}
 	row(goal ? "total (goal: at most " + std::to_string(goal) + ")" : "total", total, 2);
 
+	for (const std::string &part : comsize::pitdemo_parts())
+		if (part != "other" && b.parts[part].bytes == 0) {
+			std::cerr << "comsize: no code or data comes out as " << part
+				  << " (is --root the source folder?)\n";
+			return 2;
+		}
 	if (total.bytes != b.image) {
 		std::cerr << "comsize: the parts add up to " << total.bytes
 			  << " bytes, the image is " << b.image << "\n";
