@@ -42,7 +42,8 @@ function(add_dos_com name file)
   target_link_options(${name}_elf PRIVATE ${DOS_CODEGEN} ${debug} -nostdlib -static -no-pie
       -Wl,-T,${DOS_DIR}/com.ld -Wl,--orphan-handling=error -Wl,--gc-sections
       -Wl,--build-id=none -Wl,--no-warn-rwx-segments -Wl,-z,noexecstack)
-  set_target_properties(${name}_elf PROPERTIES LINK_DEPENDS ${DOS_DIR}/com.ld UNITY_BUILD OFF)
+  set_target_properties(${name}_elf PROPERTIES LINK_DEPENDS "${DOS_DIR}/com.ld;${DOS_DIR}/as16/as"
+      UNITY_BUILD OFF)
   # no argument may go on the stack (see dos/as16/as): the link's RTL says
   set(rtl ${CMAKE_CURRENT_BINARY_DIR}/${name}_rtl)
   target_link_options(${name}_elf PRIVATE -fdump-rtl-expand -dumpdir ${rtl}/)

@@ -315,3 +315,23 @@ TEST(CpuCtrlC, TheProgramsHandlerSwitchesTheSpeakerOff)
 }
 
 } // namespace
+
+namespace {
+
+/* The instructions whose operand size .code16gcc sets, as the .COM build
+ * mends them (dos/as16/as): leave after alloca's frame, enter, pushf and
+ * popf, pusha and popa, push and pop of an immediate, memory and DS. Each
+ * must move the stack as the compiler meant, or main does not return
+ * sum_n(3). */
+TEST(CpuFrames, MendedStackInstructionsRunAsTheCompilerMeant)
+{
+	const int sum_n_of_3 = 3 + 1; /* sum_n(n) stores n on its alloca'd byte and adds 1 */
+
+	for (const sim::Cpu &cpu : {sim::Cpu::fast_pc(), sim::Cpu::slow_386()}) {
+		ComRun run = run_com_file(DOS_TESTS "/FRAME16.COM", sim::Config{}, cpu);
+		EXPECT_FALSE(run.outcome.ended_by_ctrl_c);
+		EXPECT_EQ(run.outcome.exit_status, sum_n_of_3);
+	}
+}
+
+} // namespace
