@@ -21,43 +21,24 @@ namespace {
 /* ESP before the push, after it and after the pop; a cell to pop into */
 unsigned long before, pushed, after, cell;
 
-/* The bytes PUSH put on the stack, if POP took them off again; else 0. */
-#define STACK_BYTES(push, pop)                                                                     \
-	asm volatile("movl %%esp, %0\n\t" push "\n\tmovl %%esp, %1\n\t" pop "\n\tmovl %%esp, %2"   \
-		     : "=m"(before), "=m"(pushed), "=m"(after), "+m"(cell)                         \
-		     :                                                                             \
-		     : "memory", "cc");                                                            \
-	return after == before ? before - pushed : 0
+/* NAME(): the bytes PUSH put on the stack, if POP took them off again; else 0. */
+#define STACK_BYTES(name, push, pop)                                                               \
+	__attribute__((noipa)) unsigned long name()                                                \
+	{                                                                                          \
+		asm volatile("movl %%esp, %0\n\t" push "\n\tmovl %%esp, %1\n\t" pop                \
+			     "\n\tmovl %%esp, %2"                                                  \
+			     : "=m"(before), "=m"(pushed), "=m"(after), "+m"(cell)                 \
+			     :                                                                     \
+			     : "memory", "cc");                                                    \
+		return after == before ? before - pushed : 0;                                      \
+	}
 
-__attribute__((noipa)) unsigned long push_immediate()
-{
-	STACK_BYTES("push $1", "pop %3");
-}
-
-__attribute__((noipa)) unsigned long push_memory()
-{
-	STACK_BYTES("push %3", "pop %3");
-}
-
-__attribute__((noipa)) unsigned long push_segment()
-{
-	STACK_BYTES("push %%ds", "pop %%ds");
-}
-
-__attribute__((noipa)) unsigned long push_flags()
-{
-	STACK_BYTES("pushf", "popf");
-}
-
-__attribute__((noipa)) unsigned long push_all()
-{
-	STACK_BYTES("pusha", "popa");
-}
-
-__attribute__((noipa)) unsigned long enter_frame()
-{
-	STACK_BYTES("enter $0, $0", "leave");
-}
+STACK_BYTES(push_immediate, "push $1", "pop %3")
+STACK_BYTES(push_memory, "push %3", "pop %3")
+STACK_BYTES(push_segment, "push %%ds", "pop %%ds")
+STACK_BYTES(push_flags, "pushf", "popf")
+STACK_BYTES(push_all, "pusha", "popa")
+STACK_BYTES(enter_frame, "enter $0, $0", "leave")
 
 #if defined(WITH_INDIRECT_CALL)
 int (*volatile hook)(int) = sum_n;
