@@ -104,8 +104,12 @@ TEST_P(Mutant, EndsInTimeWithItsRecordAndPage)
  * (8; 9 into a file), stopped by the PC's clock (17). Those that QEMU
  * emulates slowly (0, 1, 6) reach the host's limit. All under
  * `ctest -L fuzz`. */
-INSTANTIATE_TEST_SUITE_P(Quick, Mutant, testing::Values(3, 4, 5, 8, 9, 17));
-INSTANTIATE_TEST_SUITE_P(Fuzz, Mutant, testing::Range(0, 200));
+std::string mutant_name(const testing::TestParamInfo<int> &i)
+{
+	return "mutant" + std::to_string(i.param);
+}
+INSTANTIATE_TEST_SUITE_P(Quick, Mutant, testing::Values(3, 4, 5, 8, 9, 17), mutant_name);
+INSTANTIATE_TEST_SUITE_P(Fuzz, Mutant, testing::Range(0, 200), mutant_name);
 
 /* Programs that once broke a bound, and the case that showed it. */
 struct Found {
