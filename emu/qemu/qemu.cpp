@@ -140,6 +140,11 @@ void run_in(const fs::path &work, const std::vector<uint8_t> &disk, const QemuCa
 
 } // namespace
 
+int guest_limit_seconds()
+{
+	return GUEST_LIMIT_S;
+}
+
 std::string check_case(const QemuCase &c)
 {
 	if (c.counter0_count == 1 || c.counter0_count > 65536)

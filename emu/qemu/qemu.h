@@ -45,6 +45,10 @@ struct QemuOptions {
 	bool keep_trace = false; /* the trace is large: removed once read */
 };
 
+/* How long a program may run by the PC's own clock before QEMU's run stops
+ * it as hung (the stand-in's watchdog, GUEST_LIMIT_S in standin.h). */
+int guest_limit_seconds();
+
 /* IRQ 0's level changes since the program started, up to some point:
  * counter 0's reloads, which the guest clock counts (guest_clock.h). */
 struct Irq0Edges {

@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "command_line.h"
-#include "standin.h"
+#include "qemu.h"
 
 namespace verify {
 
@@ -72,7 +72,7 @@ int parse_command_line(int argc, const char *const *argv, CommandLine &cl, std::
 	    app, cl.options.timeout_seconds,
 	    "an emulator's run (the program hangs: a FAIL; on QEMU a backstop, as QEMU "
 	    "stops a program after " +
-		std::to_string(GUEST_LIMIT_S) + " s of the PC's time)");
+		std::to_string(emu::guest_limit_seconds()) + " s of the PC's time)");
 	app.footer(footer());
 
 	std::ostringstream o, e;
