@@ -47,18 +47,64 @@ const char stand_in[] = "our DOS stand-in";
 const char bios_mode2[] = "count 65536, mode 2, as QEMU's BIOS left it";
 const char bios_mode3[] = "count 65536, mode 3, as an IBM BIOS sets it";
 
-emu::QemuCase qemu(bool console, bool mode3, Writes writes = Writes::normal, uint32_t count = 0,
-		   bool portb_on = false, bool clobbers = false, unsigned shift = shift_fast)
+/* A QEMU case by how it differs from the plain one: standard output a
+ * console, counter 0 as QEMU's BIOS left it (mode 2, count 65536), DOS's
+ * writes whole, port B's low bits clear, at a fast 386's speed. */
+class Qemu
 {
-	emu::QemuCase c;
-	c.console = console;
-	c.counter0_mode3 = mode3;
-	c.writes = writes;
-	c.counter0_count = count;
-	c.portb_on = portb_on;
-	c.dos_clobbers_high = clobbers;
-	c.icount_shift = shift;
-	return c;
+public:
+	Qemu &into_file()
+	{
+		c_.console = false;
+		return *this;
+	}
+	Qemu &counter0_mode3()
+	{
+		c_.counter0_mode3 = true;
+		return *this;
+	}
+	/* counter 0 reloading `count`, in mode 2 or, with counter0_mode3, 3 */
+	Qemu &counter0_count(uint32_t count)
+	{
+		c_.counter0_count = count;
+		return *this;
+	}
+	Qemu &writes_short_by_one()
+	{
+		c_.writes = Writes::short_by_one;
+		return *this;
+	}
+	Qemu &portb_on()
+	{
+		c_.portb_on = true;
+		return *this;
+	}
+	Qemu &dos_clobbers_high()
+	{
+		c_.dos_clobbers_high = true;
+		return *this;
+	}
+	Qemu &slow_386()
+	{
+		c_.icount_shift = shift_386;
+		return *this;
+	}
+	operator emu::QemuCase() const
+	{
+		return c_;
+	}
+
+private:
+	emu::QemuCase c_ = [] {
+		emu::QemuCase c;
+		c.icount_shift = shift_fast;
+		return c;
+	}();
+};
+
+Qemu qemu()
+{
+	return {};
 }
 
 const Case cases[] = {
@@ -67,21 +113,21 @@ const Case cases[] = {
       "the whole run: port sequence, count, port B, the three lines as they are written, "
       "the 4000 ms wait, the 850.45 Hz tone, exit status 0",
       QEMU_PC SPEED_FAST, stand_in, "console", bios_mode2},
-     qemu(true, false)},
+     qemu()},
     {{"file", Emulator::qemu, "standard output a file" SPEED_FAST,
       "the same with standard output not a console: the lines reach DOS whole, in CR LF",
       QEMU_PC SPEED_FAST, stand_in, "file", bios_mode2},
-     qemu(false, false)},
+     qemu().into_file()},
     {{"counter0-mode3", Emulator::qemu,
       "counter 0 in mode 3, count 0, as an IBM BIOS sets it" SPEED_FAST,
       "the wait reads counter 0 right in mode 3, where it counts down by two", QEMU_PC SPEED_FAST,
       stand_in, "console", bios_mode3},
-     qemu(true, true)},
+     qemu().counter0_mode3()},
     {{"short-writes", Emulator::qemu,
       "every write to standard output comes up one byte short" SPEED_FAST,
       "a short write is noticed: the run completes and the exit status is 1", QEMU_PC SPEED_FAST,
       stand_in, "console", bios_mode2},
-     qemu(true, false, Writes::short_by_one)},
+     qemu().writes_short_by_one()},
     {{"counter0-fast-mode2", Emulator::qemu,
       "counter 0 left at count 1193 (1 kHz) in mode 2, the BIOS's handler on every "
       "interrupt" SPEED_FAST,
@@ -89,41 +135,41 @@ const Case cases[] = {
       "the BIOS's handler's time at each interrupt (measured from the run) and 1 ms",
       QEMU_PC SPEED_FAST, stand_in, "console",
       "count 1193 (1 kHz), mode 2, left by another program"},
-     qemu(true, false, Writes::normal, 1193)},
+     qemu().counter0_count(1193)},
     {{"counter0-fast-mode3", Emulator::qemu,
       "counter 0 left at count 1704 (700 Hz) in mode 3, the BIOS's handler on every "
       "interrupt" SPEED_FAST,
       "the same in mode 3", QEMU_PC SPEED_FAST, stand_in, "console",
       "count 1704 (700 Hz), mode 3, left by another program"},
-     qemu(true, true, Writes::normal, 1704)},
+     qemu().counter0_mode3().counter0_count(1704)},
     {{"portb-on", Emulator::qemu,
       "port B's bits 0 and 1 already set when the program starts" SPEED_FAST,
       "the switch-off clears both the gate and the speaker bit", QEMU_PC SPEED_FAST, stand_in,
       "console", bios_mode2},
-     qemu(true, false, Writes::normal, 0, true)},
+     qemu().portb_on()},
     {{"dos-clobbers", Emulator::qemu,
       "every INT 21h returns with the upper halves of the 32-bit registers changed" SPEED_FAST,
       "the program keeps nothing in a register's upper half across a DOS call", QEMU_PC SPEED_FAST,
       stand_in, "console", bios_mode2},
-     qemu(true, false, Writes::normal, 0, false, true)},
+     qemu().dos_clobbers_high()},
     {{"386-console", Emulator::qemu,
       "standard output a console, counter 0 as QEMU's BIOS left it (mode 2)" SPEED_386,
       "the whole run on a slow PC, where polls are far apart and IRQ 0's handler hides the "
       "top counts: the 4000 ms wait within 1 ms, never early",
       QEMU_PC SPEED_386, stand_in, "console", bios_mode2},
-     qemu(true, false, Writes::normal, 0, false, false, shift_386)},
+     qemu().slow_386()},
     {{"386-file", Emulator::qemu,
       "standard output a file, counter 0 as QEMU's BIOS left it (mode 2)" SPEED_386,
       "the same into a file", QEMU_PC SPEED_386, stand_in, "file", bios_mode2},
-     qemu(false, false, Writes::normal, 0, false, false, shift_386)},
+     qemu().into_file().slow_386()},
     {{"386-mode3-console", Emulator::qemu,
       "standard output a console, counter 0 in mode 3 as an IBM BIOS sets it" SPEED_386,
       "the wait in mode 3 on a slow PC", QEMU_PC SPEED_386, stand_in, "console", bios_mode3},
-     qemu(true, true, Writes::normal, 0, false, false, shift_386)},
+     qemu().counter0_mode3().slow_386()},
     {{"386-mode3-file", Emulator::qemu,
       "standard output a file, counter 0 in mode 3 as an IBM BIOS sets it" SPEED_386,
       "the same into a file", QEMU_PC SPEED_386, stand_in, "file", bios_mode3},
-     qemu(false, true, Writes::normal, 0, false, false, shift_386)},
+     qemu().into_file().counter0_mode3().slow_386()},
     {{"dosbox", Emulator::dosbox,
       "standard output redirected to a file; run length against a program that exits at once",
       "another PC and DOS: three well-formed lines, counter 2 in mode 3, exit status 0, and "
@@ -341,6 +387,14 @@ const CaseInfo *find_case(const std::string &name)
 	for (const Case &c : cases)
 		if (name == c.info.name)
 			return &c.info;
+	return nullptr;
+}
+
+const emu::QemuCase *qemu_setup(const std::string &name)
+{
+	for (const Case &c : cases)
+		if (name == c.info.name && c.info.emulator == Emulator::qemu)
+			return &c.qemu;
 	return nullptr;
 }
 

@@ -33,6 +33,8 @@ struct CaseInfo {
 const std::vector<CaseInfo> &case_table();
 std::vector<std::string> case_names();
 const CaseInfo *find_case(const std::string &name); /* nullptr if none */
+/* How a QEMU case sets up the PC; nullptr for another case or none. */
+const emu::QemuCase *qemu_setup(const std::string &name);
 
 struct Options {
 	std::filesystem::path workdir;	/* the run's own folder; a fresh temporary one if empty */

@@ -89,4 +89,35 @@ TEST(ParseCommandLine, HelpNamesEveryCase)
 		EXPECT_EQ(out.find(type), std::string::npos) << type << " in:\n" << out;
 }
 
+/* Each QEMU case sets up the PC as its words say. */
+TEST(CaseTable, EachQemuCaseIsSetUpAsItsWordsSay)
+{
+	int qemu_cases = 0;
+	for (const verify::CaseInfo &c : verify::case_table()) {
+		const emu::QemuCase *q = verify::qemu_setup(c.name);
+		ASSERT_EQ(q != nullptr, c.emulator == verify::Emulator::qemu) << c.name;
+		if (!q)
+			continue;
+		qemu_cases++;
+		const std::string setting = c.setting, pc = c.pc, counter0 = c.counter0;
+		SCOPED_TRACE(c.name);
+		EXPECT_EQ(q->console, std::string(c.output) == "console");
+		EXPECT_EQ(q->counter0_mode3, counter0.find("mode 3") != std::string::npos);
+		EXPECT_EQ(q->counter0_count != 0,
+			  counter0.find("count 65536") == std::string::npos);
+		if (q->counter0_count) {
+			EXPECT_NE(counter0.find("count " + std::to_string(q->counter0_count)),
+				  std::string::npos);
+		}
+		EXPECT_EQ(q->icount_shift == 9, pc.find("a slow 386's speed") != std::string::npos);
+		EXPECT_EQ(q->icount_shift == 8, pc.find("a fast 386's speed") != std::string::npos);
+		EXPECT_EQ(q->portb_on,
+			  setting.find("port B's bits 0 and 1 already set") != std::string::npos);
+		EXPECT_EQ(q->dos_clobbers_high, setting.find("upper halves") != std::string::npos);
+		EXPECT_EQ(q->writes == emu::QemuCase::Writes::short_by_one,
+			  setting.find("one byte short") != std::string::npos);
+	}
+	EXPECT_GT(qemu_cases, 0);
+}
+
 } // namespace
