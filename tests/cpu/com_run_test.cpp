@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "com_run.h"
+#include "patched_builds.h"
 #include "port_io.h"
 #include "sim_judge.h"
+#include "verify.h"
 
 namespace {
 
@@ -99,42 +101,32 @@ INSTANTIATE_TEST_SUITE_P(OnTheCpu, Pitdemo,
 					std::get<1>(i.param).name;
 			 });
 
-/* A patched build with a known fault: the judge finds that fault in its run
- * (each as the verifier's QEMU case that shows it sets the PC up). */
+/* A patched build with a known fault that this PC shows: the judge finds
+ * that fault in its run, on this PC set up as the verifier's QEMU case
+ * that shows it, each as its patch declares (patched_builds.h). */
 TEST(PatchedOnTheCpu, EachFaultFound)
 {
-	struct {
-		const char *com;
-		Bios bios;
-		bool console;
-		uint32_t counter0_count;
-		uint8_t portb;
-		verify::FaultCode fault;
-	} cases[] = {
-	    {"count/COUNT.COM", Bios::Ibm, true, 65536, 0,
-	     verify::FaultCode::count}, /* 1404, not 1403 */
-	    {"portb/PORTB.COM", Bios::Qemu, true, 65536, 0, verify::FaultCode::port_b_reads},
-	    /* counter 0's falls not halved in mode 3 */
-	    {"mode3/MODE3.COM", Bios::Ibm, true, 65536, 0, verify::FaultCode::wait},
-	    {"reload65536/RELOAD65536.COM", Bios::Qemu, true, 1193, 0, verify::FaultCode::wait},
-	    {"offbit0/OFFBIT0.COM", Bios::Qemu, true, 65536, 0x03, verify::FaultCode::port_b_value},
-	    {"lfnocr/LFNOCR.COM", Bios::Qemu, false, 65536, 0, verify::FaultCode::line_end},
-	    {"buffered/BUFFERED.COM", Bios::Qemu, true, 65536, 0, verify::FaultCode::line_timing},
-	    {"twice1/TWICE1.COM", Bios::Qemu, false, 65536, 0, verify::FaultCode::readback},
-	};
-	for (const auto &k : cases) {
+	int builds = 0;
+	for (const PatchedBuild &b : patched_builds()) {
+		if (!b.on_cpu)
+			continue;
+		builds++;
+		ASSERT_TRUE(b.fault) << b.com << ": a sound build has no fault to find";
+		const emu::QemuCase *q = verify::qemu_setup(b.cases.front());
+		ASSERT_NE(q, nullptr) << b.com << ": " << b.cases.front() << " is no QEMU case";
 		sim::Config c;
-		c.bios = k.bios;
-		c.console = k.console;
-		c.counter0_count = k.counter0_count;
-		c.portb = k.portb;
+		c.bios = q->counter0_mode3 ? Bios::Ibm : Bios::Qemu;
+		c.console = q->console;
+		c.counter0_count = q->counter0_count ? q->counter0_count : 65536;
+		c.portb = q->portb_on ? 0x03 : 0x00;
 		ComRun run =
-		    run_com_file(std::string(PATCHED_DIR) + "/" + k.com, c, sim::Cpu::slow_386());
+		    run_com_file(std::string(PATCHED_DIR) + "/" + b.com, c, sim::Cpu::slow_386());
 		verify::CaseResult r =
 		    verify::judge_trace(qemu_case(c), program_trace(*run.pc, run.outcome));
-		EXPECT_TRUE(r.has(k.fault)) << k.com << "\n" << faults_of(r);
-		EXPECT_EQ(run.outcome.exit_status, 0) << k.com;
+		EXPECT_TRUE(r.has(*b.fault)) << b.com << "\n" << faults_of(r);
+		EXPECT_EQ(run.outcome.exit_status, 0) << b.com;
 	}
+	EXPECT_GT(builds, 0);
 }
 
 /* What this PC does not have or answer ends the run with a ModelError that says so. */
