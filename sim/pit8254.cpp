@@ -369,11 +369,4 @@ void Pit8254::Counter::advance(uint64_t pulses)
 	}
 }
 
-std::string hex(unsigned value)
-{
-	char buf[16];
-	std::snprintf(buf, sizeof(buf), "0x%02X", value);
-	return buf;
-}
-
 } // namespace sim

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "../hw/hex.h"
+
 namespace sim {
 
 // A program did something this model does not emulate (e.g. mode 0, 1, 4, 5 or BCD counting).
@@ -22,7 +24,7 @@ public:
 };
 
 // A byte or port number as the messages show it: 0x43.
-std::string hex(unsigned value);
+using hw::hex;
 
 /* Which counts an odd count shows in mode 3. The data sheet's part loads
  * N-1 for both halves and holds the high half one clock at 0: N-1, N-3,

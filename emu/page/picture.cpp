@@ -25,13 +25,6 @@ size_t chars(const std::string &s)
 
 } // namespace
 
-std::string hex2(int v)
-{
-	char b[8];
-	std::snprintf(b, sizeof b, "0x%02X", v & 0xff);
-	return b;
-}
-
 std::string ms(double us)
 {
 	return num(us / 1000, std::fabs(us) >= 100000 ? 1 : 3) + " ms";

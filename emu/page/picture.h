@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "../../hw/hex.h"
 #include "axis.h"
 
 namespace page {
@@ -45,8 +46,8 @@ private:
 	int lanes_ = 0;
 };
 
-/* A byte as 0xNN; a time in ms, from µs. */
-std::string hex2(int v);
+/* A byte or a port as 0x43, 0x3F8 (hw::hex); a time in ms, from µs. */
+using hw::hex;
 std::string ms(double us);
 
 } // namespace page

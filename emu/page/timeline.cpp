@@ -38,8 +38,8 @@ std::string port_tip(const json &e)
 	const int port = (int)integer(e, key::port), v = (int)integer(e, key::value);
 	const bool w = flag(e, key::write);
 	const std::string meaning = str(e, key::meaning);
-	return ms((double)integer(e, key::us, 0)) + ": " + (w ? "write " : "read ") + hex2(v) +
-	       (w ? " to port " : " from port ") + hex2(port) +
+	return ms((double)integer(e, key::us, 0)) + ": " + (w ? "write " : "read ") + hex(v) +
+	       (w ? " to port " : " from port ") + hex(port) +
 	       (meaning.empty() ? "" : ": " + meaning);
 }
 
@@ -59,8 +59,8 @@ std::string arrow_text(const json &e)
 {
 	const bool w = flag(e, key::write);
 	const std::string meaning = str(e, key::meaning);
-	return hex2((int)integer(e, key::value)) + (w ? " → " : " ← ") +
-	       hex2((int)integer(e, key::port)) + (meaning.empty() ? "" : " " + meaning);
+	return hex((int)integer(e, key::value)) + (w ? " → " : " ← ") +
+	       hex((int)integer(e, key::port)) + (meaning.empty() ? "" : " " + meaning);
 }
 
 /* The moments, and each fault where the access it is about happened. */
@@ -110,7 +110,7 @@ void commands_lane(Picture &p, const json &c, const json &pl)
 		     c, pl, [](int port, bool w) { return port == 0x43 && w; },
 		     [](const json &e) {
 			     std::string m = str(e, key::meaning);
-			     return m.empty() ? "write " + hex2((int)integer(e, key::value)) : m;
+			     return m.empty() ? "write " + hex((int)integer(e, key::value)) : m;
 		     }));
 }
 
@@ -126,8 +126,8 @@ void other_ports_lane(Picture &p, const json &c, const json &pl)
 {
 	auto other = [](int port, bool) { return (port < 0x40 || port > 0x43) && port != 0x61; };
 	std::vector<Label> ls = port_labels(c, pl, other, [](const json &e) {
-		return hex2((int)integer(e, key::value)) + (flag(e, key::write) ? " → " : " ← ") +
-		       hex2((int)integer(e, key::port));
+		return hex((int)integer(e, key::value)) + (flag(e, key::write) ? " → " : " ← ") +
+		       hex((int)integer(e, key::port));
 	});
 	if (!ls.empty())
 		p.labels("other ports", ls);
@@ -198,7 +198,7 @@ void port_b_lane(Picture &p, const json &c)
 		spk += "V" + at(level(1, spk_top));
 		notes +=
 		    el("text", {{"class", "small"}, {"x", at(x + 2)}, {"y", at(notes_y)}},
-		       hex2(v) + tip(ms(us) + ": " + str(e, key::meaning, hex2(v) + " to port B")));
+		       hex(v) + tip(ms(us) + ": " + str(e, key::meaning, hex(v) + " to port B")));
 	}
 	step(p.ax.c1);
 	if (!gate.empty()) {

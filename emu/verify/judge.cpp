@@ -171,14 +171,6 @@ std::vector<std::string> utf8_lines(const std::string &out)
 	return lines;
 }
 
-std::string hex(unsigned v, int digits)
-{
-	char b[16];
-
-	std::snprintf(b, sizeof(b), "0x%0*X", digits, v);
-	return b;
-}
-
 std::string fixed(double v, int decimals)
 {
 	char b[32];

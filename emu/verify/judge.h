@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../../hw/hex.h"
 #include "case_result.h"
 #include "dosbox.h"
 #include "qemu.h"
@@ -22,9 +23,8 @@ std::string line_head(int counter);
 /* The line for a counter's status byte, as it must leave the program. */
 std::string expected_line(int counter, uint8_t status);
 
-/* Numbers as the report shows them: 0x and at least `digits` hex digits;
- * a fixed count of decimals. */
-std::string hex(unsigned v, int digits = 2);
+/* Numbers as the report shows them: hw::hex; a fixed count of decimals. */
+using hw::hex;
 std::string fixed(double v, int decimals);
 
 /* One run from its trace alone (port accesses with times, DOS calls and

@@ -200,6 +200,20 @@ TEST_F(Timeline, AHangSaysWhatItKnows)
 	EXPECT_NE(html.find("Nothing was written."), std::string::npos);
 }
 
+/* A port above 0xFF is named in full, not by its low byte. */
+TEST_F(Timeline, AnOtherPortIsNamedInFull)
+{
+	json r = pagetest::load_fixture("accepted", dir);
+	case_named(r, "console")["events"].push_back({{"us", 100},
+						      {"kind", "port"},
+						      {"port", 0x3F8},
+						      {"value", 0x41},
+						      {"write", true},
+						      {"meaning", ""}});
+	const std::string svg = svg_of(page::render_page(r, dir), "timeline-console");
+	EXPECT_NE(svg.find("0x41 → 0x3F8"), std::string::npos) << svg;
+}
+
 /* A lane of thousands of accesses draws a few hundred and says so. */
 TEST_F(Timeline, ACrowdedLaneDrawsAFewHundred)
 {
