@@ -12,6 +12,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "interrupt.h"
 #include "listing.h"
 #include "objdump.h"
 #include "parts.h"
@@ -55,6 +56,7 @@ int run(int argc, char **argv)
 	}
 
 	comsize::Breakdown b;
+	emu::catch_interrupts(); /* Ctrl-C ends objdump and removes its folder */
 	try {
 		std::istringstream text(comsize::objdump_listing(objdump, elf));
 		comsize::Listing listing = comsize::parse_listing(text);
