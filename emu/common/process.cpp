@@ -81,6 +81,165 @@ void end_child(pid_t pid, int &status, struct rusage &usage, std::chrono::millis
 	}
 }
 
+/* argv and the environment as execve takes them, made before fork: the
+ * child may not allocate. The strings stay the caller's. */
+struct ExecVectors {
+	std::vector<char *> argv, envp;
+
+	ExecVectors(const std::vector<std::string> &args, const std::vector<std::string> &env)
+	{
+		for (const std::string &a : args)
+			argv.push_back(const_cast<char *>(a.c_str()));
+		argv.push_back(nullptr);
+		for (char **e = environ; *e; e++) {
+			bool replaced = false;
+			for (const std::string &v : env) {
+				size_t eq = v.find('=');
+				replaced = replaced || (eq != std::string::npos &&
+							!std::strncmp(*e, v.c_str(), eq + 1));
+			}
+			if (!replaced)
+				envp.push_back(*e);
+		}
+		for (const std::string &v : env)
+			envp.push_back(const_cast<char *>(v.c_str()));
+		envp.push_back(nullptr);
+	}
+};
+
+/* A child started, or why not. */
+struct Spawned {
+	pid_t pid = -1; /* -1: no child; error says why */
+	std::string error;
+	bool exec_failed = false; /* the child ran but could not exec: exec_errno */
+	int exec_errno = 0;
+};
+
+/* Fork and exec `file` with standard input /dev/null and standard output
+ * and error to `log`, in `cwd` (ours if empty), in a process group of its
+ * own, killed when the thread that started it ends; returns once the exec
+ * has happened or failed. */
+Spawned spawn(const std::string &file, const ExecVectors &vec, const fs::path &log,
+	      const std::string &cwd)
+{
+	Spawned s;
+	/* a thread that waits for the stop signals blocks them; its child must
+	 * not start with them blocked, or SIGTERM would not end it */
+	sigset_t no_signals;
+	sigemptyset(&no_signals);
+
+	Fd in, out, report_r, report_w;
+	int pipe_fds[2];
+	if ((in.fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) < 0) {
+		s.error = why("/dev/null");
+		return s;
+	}
+	if ((out.fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) < 0) {
+		s.error = why(log.string());
+		return s;
+	}
+	/* the child tells an exec failure through this pipe; exec closes it */
+	if (pipe2(pipe_fds, O_CLOEXEC) < 0) {
+		s.error = why("pipe");
+		return s;
+	}
+	report_r.fd = pipe_fds[0];
+	report_w.fd = pipe_fds[1];
+
+	pid_t parent = getpid();
+	pid_t pid = fork();
+	if (pid < 0) {
+		s.error = why("fork");
+		return s;
+	}
+	if (pid == 0) {
+		/* die with the thread that started us, so no emulator is left behind */
+		prctl(PR_SET_PDEATHSIG, SIGKILL);
+		if (getppid() != parent)
+			_exit(127);
+		setpgid(0, 0);
+		sigprocmask(SIG_SETMASK, &no_signals, nullptr);
+		if ((cwd.empty() || chdir(cwd.c_str()) == 0) && dup2(in.fd, 0) >= 0 &&
+		    dup2(out.fd, 1) >= 0 && dup2(out.fd, 2) >= 0)
+			execve(file.c_str(), vec.argv.data(), vec.envp.data());
+		int e = errno;
+		ssize_t n = write(report_w.fd, &e, sizeof(e));
+		(void)n;
+		_exit(127);
+	}
+	setpgid(pid, pid); /* also here: a kill of its group may come before it runs */
+	track_child(pid);
+	s.pid = pid;
+	close(report_w.fd);
+	report_w.fd = -1;
+
+	ssize_t n;
+	while ((n = read(report_r.fd, &s.exec_errno, sizeof(s.exec_errno))) < 0 && errno == EINTR) {
+	}
+	s.exec_failed = n == (ssize_t)sizeof(s.exec_errno);
+	return s;
+}
+
+/* Wait for a spawned child to end, ending it at a signal to us, at the
+ * time limit (0: none) or when watch says so; `name` for the messages. */
+ProcessRun wait_for(const Spawned &s, const std::string &name, int timeout_seconds,
+		    const std::function<bool()> &watch)
+{
+	ProcessRun run;
+	const pid_t pid = s.pid;
+	auto until = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+	int status = 0;
+	struct rusage usage = {};
+	auto end_now = [&] { end_child(pid, status, usage, std::chrono::milliseconds(0)); };
+	for (;;) {
+		pid_t r = reap_child(pid, status, WNOHANG, usage);
+
+		if (r == pid)
+			break;
+		if (r < 0 && errno == EINTR)
+			continue;
+		if (r < 0) {
+			run.error = why("waitpid");
+			end_now();
+			return run;
+		}
+		if (int sig = interrupted()) {
+			end_now();
+			run.started = !s.exec_failed;
+			run.interrupted = sig;
+			run.signal = SIGKILL;
+			run.error = std::string("interrupted (") + strsignal(sig) + ")";
+			return run;
+		}
+		if (timeout_seconds > 0 && std::chrono::steady_clock::now() > until) {
+			end_now();
+			run.started = !s.exec_failed;
+			run.timed_out = true;
+			run.signal = SIGKILL;
+			run.error =
+			    name + " did not end within " + std::to_string(timeout_seconds) + " s";
+			return run;
+		}
+		if (watch && !s.exec_failed && !watch()) {
+			end_child(pid, status, usage, std::chrono::milliseconds(2000));
+			run.stopped = true;
+			break;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	if (s.exec_failed) {
+		run.error = "could not start " + name + ": " + std::strerror(s.exec_errno);
+		return run;
+	}
+	run.started = true;
+	run.max_rss_kb = usage.ru_maxrss;
+	if (WIFEXITED(status))
+		run.exit_status = WEXITSTATUS(status);
+	else if (WIFSIGNALED(status))
+		run.signal = WTERMSIG(status);
+	return run;
+}
+
 } // namespace
 
 ProcessRun run_process(const std::vector<std::string> &args, const std::vector<std::string> &env,
@@ -97,131 +256,12 @@ ProcessRun run_process(const std::vector<std::string> &args, const std::vector<s
 		run.error = "could not start " + args[0] + ": not found on PATH";
 		return run;
 	}
-
-	/* everything the child needs, made before fork: it may not allocate */
-	std::vector<char *> argv, envp;
-	for (const std::string &a : args)
-		argv.push_back(const_cast<char *>(a.c_str()));
-	argv.push_back(nullptr);
-	for (char **e = environ; *e; e++) {
-		bool replaced = false;
-		for (const std::string &v : env) {
-			size_t eq = v.find('=');
-			replaced = replaced || (eq != std::string::npos &&
-						!std::strncmp(*e, v.c_str(), eq + 1));
-		}
-		if (!replaced)
-			envp.push_back(*e);
-	}
-	for (const std::string &v : env)
-		envp.push_back(const_cast<char *>(v.c_str()));
-	envp.push_back(nullptr);
-	std::string cwd = control.cwd.string();
-	/* a thread that waits for the stop signals blocks them; its child must
-	 * not start with them blocked, or SIGTERM would not end it */
-	sigset_t no_signals;
-	sigemptyset(&no_signals);
-
-	Fd in, out, report_r, report_w;
-	int pipe_fds[2];
-	if ((in.fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) < 0) {
-		run.error = why("/dev/null");
+	Spawned s = spawn(file, ExecVectors(args, env), log, control.cwd.string());
+	if (s.pid < 0) {
+		run.error = s.error;
 		return run;
 	}
-	if ((out.fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) < 0) {
-		run.error = why(log.string());
-		return run;
-	}
-	/* the child tells an exec failure through this pipe; exec closes it */
-	if (pipe2(pipe_fds, O_CLOEXEC) < 0) {
-		run.error = why("pipe");
-		return run;
-	}
-	report_r.fd = pipe_fds[0];
-	report_w.fd = pipe_fds[1];
-
-	pid_t parent = getpid();
-	pid_t pid = fork();
-	if (pid < 0) {
-		run.error = why("fork");
-		return run;
-	}
-	if (pid == 0) {
-		/* die with the thread that started us, so no emulator is left behind */
-		prctl(PR_SET_PDEATHSIG, SIGKILL);
-		if (getppid() != parent)
-			_exit(127);
-		setpgid(0, 0);
-		sigprocmask(SIG_SETMASK, &no_signals, nullptr);
-		if ((cwd.empty() || chdir(cwd.c_str()) == 0) && dup2(in.fd, 0) >= 0 &&
-		    dup2(out.fd, 1) >= 0 && dup2(out.fd, 2) >= 0)
-			execve(file.c_str(), argv.data(), envp.data());
-		int e = errno;
-		ssize_t n = write(report_w.fd, &e, sizeof(e));
-		(void)n;
-		_exit(127);
-	}
-	setpgid(pid, pid); /* also here: a kill of its group may come before it runs */
-	track_child(pid);
-	close(report_w.fd);
-	report_w.fd = -1;
-
-	int exec_errno = 0;
-	ssize_t n;
-	while ((n = read(report_r.fd, &exec_errno, sizeof(exec_errno))) < 0 && errno == EINTR) {
-	}
-	bool exec_failed = n == (ssize_t)sizeof(exec_errno);
-
-	auto until = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
-	int status = 0;
-	struct rusage usage = {};
-	for (;;) {
-		pid_t r = reap_child(pid, status, WNOHANG, usage);
-
-		if (r == pid)
-			break;
-		if (r < 0 && errno == EINTR)
-			continue;
-		if (r < 0) {
-			run.error = why("waitpid");
-			end_child(pid, status, usage, std::chrono::milliseconds(0));
-			return run;
-		}
-		if (int sig = interrupted()) {
-			end_child(pid, status, usage, std::chrono::milliseconds(0));
-			run.started = !exec_failed;
-			run.interrupted = sig;
-			run.signal = SIGKILL;
-			run.error = std::string("interrupted (") + strsignal(sig) + ")";
-			return run;
-		}
-		if (timeout_seconds > 0 && std::chrono::steady_clock::now() > until) {
-			end_child(pid, status, usage, std::chrono::milliseconds(0));
-			run.started = !exec_failed;
-			run.timed_out = true;
-			run.signal = SIGKILL;
-			run.error = args[0] + " did not end within " +
-				    std::to_string(timeout_seconds) + " s";
-			return run;
-		}
-		if (control.watch && !exec_failed && !control.watch()) {
-			end_child(pid, status, usage, std::chrono::milliseconds(2000));
-			run.stopped = true;
-			break;
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	if (exec_failed) {
-		run.error = "could not start " + args[0] + ": " + std::strerror(exec_errno);
-		return run;
-	}
-	run.started = true;
-	run.max_rss_kb = usage.ru_maxrss;
-	if (WIFEXITED(status))
-		run.exit_status = WEXITSTATUS(status);
-	else if (WIFSIGNALED(status))
-		run.signal = WTERMSIG(status);
-	return run;
+	return wait_for(s, args[0], timeout_seconds, control.watch);
 }
 
 std::string slurp(const fs::path &p)
