@@ -3,7 +3,8 @@
  * the timer logs about a million accesses. Before the stand-in's start
  * marker everything is the BIOS's and the stand-in's; after it, the
  * markers on port 0x80 tell the stand-in's and the BIOS's traffic from
- * the program's. The BIOS's brackets (C0 .. C1) nest: an interrupt may
+ * the program's; the stand-in's own latch of counter 0 comes between its
+ * clock marker (A2) and the count's bytes. The BIOS's brackets (C0 .. C1) nest: an interrupt may
  * come while a BIOS service runs.
  *
  * A marker is a write of the key to port 0x80 followed at once, with no
@@ -98,8 +99,10 @@ bool read_trace(const std::filesystem::path &log, ProgramTrace &out, std::string
 	std::vector<uint8_t> args; /* marker bytes that follow a marker */
 	uint8_t pending = 0;	   /* the marker whose bytes these are */
 	size_t want = 0;
-	int depth = 0;	    /* of nested BIOS brackets */
-	int level = -1;	    /* IRQ 0's, unknown at first */
+	int depth = 0;	       /* of nested BIOS brackets */
+	int level = -1;	       /* IRQ 0's, unknown at first */
+	Irq0Edges latch_edges; /* as the stand-in latched counter 0 */
+	bool latched = false;
 	bool keyed = false; /* the last access was a write of the key to port 0x80 */
 	Line key{};
 	char buf[512];
@@ -124,6 +127,7 @@ bool read_trace(const std::filesystem::path &log, ProgramTrace &out, std::string
 
 		if (m == M_CLOCK && state != bios && state != ended) {
 			expect(m, 2);
+			latched = false;
 			return true;
 		}
 		switch (state) {
@@ -176,7 +180,7 @@ bool read_trace(const std::filesystem::path &log, ProgramTrace &out, std::string
 		ClockReading c;
 		c.taken = true;
 		c.count = (uint16_t)(args[0] | args[1] << 8);
-		c.edges = out.edges;
+		c.edges = latched ? latch_edges : out.edges;
 		c.before = out.ports.size();
 		if (state == before) {
 			out.start = c;
@@ -247,6 +251,14 @@ bool read_trace(const std::filesystem::path &log, ProgramTrace &out, std::string
 			args.push_back((uint8_t)l.value);
 			if (!--want)
 				arguments();
+			continue;
+		}
+		if (want && pending == M_CLOCK) {
+			/* the stand-in's own latch command, first, and reads of
+			 * port 0x40, between A2 and the count */
+			if (!latched)
+				latch_edges = out.edges;
+			latched = true;
 			continue;
 		}
 		if (keyed) {

@@ -322,21 +322,21 @@ bios_hooks:
 	.endr
 bios_hooks_end:
 
-/* A2 lo hi: counter 0's count, latched here, so that the verifier can
- * time DOS's calls and the start by counter 0. AX and the flags kept. */
+/* A2, the latch, lo hi: counter 0's count, latched here, so that the
+ * verifier can time DOS's calls, the start and the exit by counter 0. The
+ * marker comes first: the latch and reads after it are the stand-in's on
+ * any path, a program's INT 20h too. AX and the flags kept. */
 clock:
 	pushw	%ax
 	pushf
 	cli
+	mark	M_CLOCK
 	xorb	%al, %al		/* counter 0: latch its count */
 	outb	%al, $0x43
 	inb	$0x40, %al
 	movb	%al, %ah
 	inb	$0x40, %al
 	xchgb	%al, %ah		/* AL low byte, AH high */
-	pushw	%ax
-	mark	M_CLOCK
-	popw	%ax
 	outb	%al, $MARK
 	movb	%ah, %al
 	outb	%al, $MARK

@@ -294,6 +294,52 @@ TEST(StandinDos, ClobbersTheUpperHalvesOnlyWhenAsked)
 	}
 }
 
+/* Each way a DOS program may end, after one port access of its own (a
+ * read of port B) and with AL=3: the status DOS gives each way. */
+struct ExitWay {
+	const char *what;
+	std::string_view bytes;
+	int status;
+};
+
+using namespace std::literals;
+
+const ExitWay exit_ways[] = {
+    {"INT 21h AH=4Ch", "\xe4\x61\xb8\x03\x4c\xcd\x21"sv, 3}, /* IN AL,61h; MOV AX,4C03h; INT 21h */
+    {"INT 21h AH=00h", "\xe4\x61\xb8\x03\x00\xcd\x21"sv, 0}, /* ...; MOV AX,0003h; INT 21h */
+    {"INT 20h", "\xe4\x61\xb0\x03\xcd\x20"sv, 0},	     /* ...; MOV AL,3; INT 20h */
+    {"RET to the PSP's INT 20h", "\xe4\x61\xb0\x03\xc3"sv, 0}, /* ...; MOV AL,3; RET */
+};
+
+void PrintTo(const ExitWay &w, std::ostream *o)
+{
+	*o << w.what;
+}
+
+class StandinExit : public Harness, public testing::WithParamInterface<ExitWay>
+{
+};
+
+/* the stand-in's own latch of counter 0 as the program ends is not the program's */
+TEST_P(StandinExit, EndsWithDosStatusAndOnlyTheProgramsAccesses)
+{
+	write_file(com, std::string(GetParam().bytes));
+	emu::QemuRun run = emu::run_qemu(com, {}, {});
+	ASSERT_TRUE(run.ran) << run.error;
+	ASSERT_EQ(run.trace.end, emu::End::exit);
+	EXPECT_EQ(run.trace.code, GetParam().status);
+	ASSERT_EQ(run.trace.ports.size(), 1u)
+	    << "the last access taken as the program's: port " << std::hex
+	    << (run.trace.ports.empty() ? 0 : run.trace.ports.back().port);
+	EXPECT_EQ(run.trace.ports[0].port, 0x61);
+	EXPECT_FALSE(run.trace.ports[0].write);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, StandinExit, testing::ValuesIn(exit_ways),
+			 [](const testing::TestParamInfo<ExitWay> &i) {
+				 return test_name(i.param.what);
+			 });
+
 TEST(StandinDos, RefusesACountTheTimerCannotTake)
 {
 	for (uint32_t count : {1u, 65537u}) {
@@ -465,6 +511,16 @@ TEST_F(Harness, ToolsExitWithTheProgramsStatusOrTwo)
 			EXPECT_EQ(left_behind(), "");
 		}
 		fs::remove_all(dir / "new");
+	}
+	/* every way of ending, with the status DOS gives it, on each PC */
+	for (const ExitWay &w : exit_ways) {
+		fs::path way = dir / "WAY.COM";
+		write_file(way, std::string(w.bytes));
+		for (const char *tool : {DOSBOX_RUN, QEMU_RUN, BOCHS_RUN}) {
+			SCOPED_TRACE(fs::path(tool).filename().string() + " " + w.what);
+			ToolRun t = run_tool({tool, way.string()}, dir / "tool.log", 0);
+			EXPECT_EQ(t.status, w.status) << t.out;
+		}
 	}
 	/* what one tool alone says: its own options, and QEMU's limit on the PC's time */
 	const struct {

@@ -121,6 +121,78 @@ INSTANTIATE_TEST_SUITE_P(Logs, ReadTrace, testing::ValuesIn(log_rows),
 				 return test_name(i.param.what);
 			 });
 
+/* The stand-in's clock: A2, its own latch of counter 0 and two reads,
+ * then the count's bytes. */
+std::vector<Access> clock_reading()
+{
+	return {key,
+		mark(0xa2),
+		{true, 0x43, 0x00, 1},
+		{false, 0x40, 0x34, 1},
+		{false, 0x40, 0x12, 1},
+		mark(0x34),
+		mark(0x12)};
+}
+
+/* Each way of ending, the stand-in's clock read as it ends. */
+struct EndRow {
+	const char *what;
+	std::vector<Access> end;
+	uint8_t code;
+	size_t dos_calls;
+};
+
+std::vector<Access> dos_exit(uint8_t ah, uint8_t al)
+{
+	std::vector<Access> v = {key, mark(0xb0), mark(ah), mark(al), mark(0)}, c = clock_reading();
+	v.insert(v.end(), c.begin(), c.end());
+	v.insert(v.end(), c.begin(), c.end());
+	for (Access a : {key, mark(0xa1), mark(ah ? al : 0)})
+		v.push_back(a);
+	return v;
+}
+
+std::vector<Access> int20_exit()
+{
+	std::vector<Access> v = clock_reading();
+	for (Access a : {key, mark(0xa1), mark(0)})
+		v.push_back(a);
+	return v;
+}
+
+const EndRow end_rows[] = {
+    {"INT 21h AH=4Ch", dos_exit(0x4c, 3), 3, 1},
+    {"INT 21h AH=00h", dos_exit(0x00, 3), 0, 1},
+    {"INT 20h, or a RET to it", int20_exit(), 0, 0},
+};
+
+class ReadTraceEnd : public testing::TestWithParam<EndRow>
+{
+};
+
+TEST_P(ReadTraceEnd, TheStandinsClockIsNotTheProgramsAccess)
+{
+	emu::ProgramTrace t = read_log(run_of({pit_read}, GetParam().end));
+
+	EXPECT_EQ(t.end, emu::End::exit);
+	EXPECT_EQ(t.code, GetParam().code);
+	EXPECT_EQ(t.dos.size(), GetParam().dos_calls);
+	ASSERT_EQ(t.ports.size(), 1u)
+	    << "the last taken as the program's: port " << std::hex << t.ports.back().port;
+	EXPECT_TRUE(t.last.taken);
+	EXPECT_EQ(t.last.count, 0x1234);
+}
+
+void PrintTo(const EndRow &r, std::ostream *o)
+{
+	*o << r.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ReadTraceEnd, testing::ValuesIn(end_rows),
+			 [](const testing::TestParamInfo<EndRow> &i) {
+				 return test_name(i.param.what);
+			 });
+
 /* The INT 23h default's marker: A3, then what the program's handler changed. */
 TEST(ReadTrace, CtrlCEndTellsWhetherTheHandlerChangedTheState)
 {
