@@ -4,8 +4,8 @@
  * marker everything is the BIOS's and the stand-in's; after it, the
  * markers on port 0x80 tell the stand-in's and the BIOS's traffic from
  * the program's; the stand-in's own latch of counter 0 comes between its
- * clock marker (A2) and the count's bytes. The BIOS's brackets (C0 .. C1) nest: an interrupt may
- * come while a BIOS service runs.
+ * clock marker (A2) and the count's bytes. The BIOS's brackets (C0 .. C1)
+ * nest: an interrupt may come while a BIOS service runs.
  *
  * A marker is a write of the key to port 0x80 followed at once, with no
  * access between, by a write of a marker byte there: the stand-in writes
@@ -25,18 +25,13 @@
 #include "qemu.h"
 #include "standin.h"
 
+#include "trace_reader.h"
+
 namespace emu {
 
 namespace {
 
-struct Line {
-	bool irq0 = false; /* IRQ 0's level, not an access */
-	int level = 0;
-	uint64_t addr = 0;
-	uint32_t value = 0;
-	unsigned size = 0; /* bytes */
-	bool write = false;
-};
+using Line = TraceReader::Line;
 
 bool number(const char *&p, int base, uint64_t &v)
 {
@@ -90,192 +85,226 @@ bool parse(const char *s, Line &l)
 	return true;
 }
 
+bool on_port80(const Line &a)
+{
+	return a.write && a.addr == MARK_PORT && a.size == 1;
+}
+
 } // namespace
+
+void TraceReader::feed(const char *line)
+{
+	Line l;
+
+	if (state_ == State::ended || !parse(line, l))
+		return;
+	if (l.irq0)
+		irq0(l.level);
+	else if (l.addr <= 0xffff)
+		access(l);
+}
+
+ProgramTrace TraceReader::finish()
+{
+	if (keyed_ && state_ != State::ended)
+		plain(key_);
+	keyed_ = false;
+	return std::move(out_);
+}
+
+void TraceReader::irq0(int level)
+{
+	/* the level is set again at times without a change */
+	if (state_ != State::before && level_ >= 0 && level != level_)
+		(level ? out_.edges.rises : out_.edges.falls)++;
+	level_ = level;
+}
+
+void TraceReader::access(const Line &a)
+{
+	if (want_ && on_port80(a)) {
+		args_.push_back((uint8_t)a.value);
+		if (!--want_)
+			(this->*done_)();
+		return;
+	}
+	if (want_ && pending_ == M_CLOCK) {
+		/* the stand-in's own latch command, first, and reads of port
+		 * 0x40, between A2 and the count */
+		if (!latched_)
+			latch_edges_ = out_.edges;
+		latched_ = true;
+		return;
+	}
+	if (keyed_) {
+		keyed_ = false;
+		if (on_port80(a) && marker((uint8_t)a.value))
+			return;
+		plain(key_); /* not a marker after all */
+	}
+	if (on_port80(a) && a.value == MARK_KEY) {
+		keyed_ = true;
+		key_ = a;
+		return;
+	}
+	plain(a);
+}
+
+bool TraceReader::marker(uint8_t m)
+{
+	bool here = false;
+
+	switch (state_) {
+	case State::before:
+		here = m == M_START || m == M_FAILED || m == M_CLOCK;
+		break;
+	case State::program:
+		here = m == M_BIOS || m == M_DOS || m == M_BREAK || m == M_EXIT || m == M_CLOCK;
+		break;
+	case State::dos:
+		here = m == M_DOS_END || m == M_EXIT || m == M_UNSUPPORTED || m == M_CLOCK;
+		break;
+	case State::bios:
+		here = m == M_BIOS || m == M_BIOS_END;
+		break;
+	case State::ended:
+		break;
+	}
+	/* the markers, the bytes that follow each, and what takes them */
+	static const struct {
+		uint8_t marker;
+		size_t bytes;
+		void (TraceReader::*done)();
+	} markers[] = {
+	    {M_START, 0, &TraceReader::on_start},
+	    {M_EXIT, 1, &TraceReader::on_exit},
+	    {M_CLOCK, 2, &TraceReader::on_clock},
+	    {M_BREAK, 1, &TraceReader::on_break},
+	    {M_DOS, 3, &TraceReader::on_dos},
+	    {M_DOS_END, 0, &TraceReader::on_dos_end},
+	    {M_BIOS, 0, &TraceReader::on_bios},
+	    {M_BIOS_END, 0, &TraceReader::on_bios_end},
+	    {M_UNSUPPORTED, 2, &TraceReader::on_unsupported},
+	    {M_FAILED, 1, &TraceReader::on_failed},
+	};
+	if (!here)
+		return false;
+	for (const auto &k : markers)
+		if (k.marker == m) {
+			pending_ = m;
+			latched_ = false;
+			args_.clear();
+			want_ = k.bytes;
+			done_ = k.done;
+			if (!want_)
+				(this->*done_)();
+			return true;
+		}
+	return false;
+}
+
+void TraceReader::plain(const Line &a)
+{
+	if (state_ == State::program) {
+		out_.ports.push_back(
+		    {0, (uint16_t)a.addr, (uint8_t)a.value, a.write, (uint8_t)a.size, out_.edges});
+	} else if (state_ == State::dos && a.write && a.addr == DEBUGCON_PORT) {
+		out_.dos.back().out += (char)a.value;
+	}
+}
+
+void TraceReader::on_start()
+{
+	state_ = State::program;
+	out_.started = true;
+}
+
+void TraceReader::on_exit()
+{
+	out_.end = End::exit;
+	out_.code = args_[0];
+	state_ = State::ended;
+}
+
+/* counter 0 as the stand-in latched it: before the start, as a DOS call
+ * began or ended, or at the exit */
+void TraceReader::on_clock()
+{
+	ClockReading c;
+	c.taken = true;
+	c.count = (uint16_t)(args_[0] | args_[1] << 8);
+	c.edges = latched_ ? latch_edges_ : out_.edges;
+	c.before = out_.ports.size();
+	if (state_ == State::before) {
+		out_.start = c;
+		return;
+	}
+	if (state_ == State::dos && !out_.dos.empty())
+		(out_.dos.back().begin.taken ? out_.dos.back().end : out_.dos.back().begin) = c;
+	out_.last = c;
+}
+
+void TraceReader::on_break()
+{
+	out_.end = End::ctrl_c;
+	out_.int23_changes = args_[0];
+	out_.int23_changed_state = args_[0] != 0;
+	state_ = State::ended;
+}
+
+void TraceReader::on_dos()
+{
+	out_.dos.push_back({0, 0, args_[0], args_[1], args_[2], {}, out_.ports.size()});
+	state_ = State::dos;
+}
+
+void TraceReader::on_dos_end()
+{
+	state_ = State::program;
+}
+
+void TraceReader::on_bios()
+{
+	if (state_ == State::program)
+		depth_ = 0;
+	depth_++;
+	state_ = State::bios;
+}
+
+void TraceReader::on_bios_end()
+{
+	if (!--depth_)
+		state_ = State::program;
+}
+
+void TraceReader::on_unsupported()
+{
+	out_.end = End::unsupported;
+	out_.unsupported_ax = (uint16_t)(args_[0] << 8 | args_[1]);
+	state_ = State::ended;
+}
+
+void TraceReader::on_failed()
+{
+	out_.end = End::standin_failed;
+	out_.standin_error = args_[0];
+	state_ = State::ended;
+}
 
 bool read_trace(const std::filesystem::path &log, ProgramTrace &out, std::string &error)
 {
 	std::unique_ptr<FILE, int (*)(FILE *)> f(std::fopen(log.c_str(), "r"), std::fclose);
-	enum { before, program, dos, bios, ended } state = before;
-	std::vector<uint8_t> args; /* marker bytes that follow a marker */
-	uint8_t pending = 0;	   /* the marker whose bytes these are */
-	size_t want = 0;
-	int depth = 0;	       /* of nested BIOS brackets */
-	int level = -1;	       /* IRQ 0's, unknown at first */
-	Irq0Edges latch_edges; /* as the stand-in latched counter 0 */
-	bool latched = false;
-	bool keyed = false; /* the last access was a write of the key to port 0x80 */
-	Line key{};
+	TraceReader reader;
 	char buf[512];
-	Line l;
 
 	out = ProgramTrace{};
 	if (!f) {
 		error = "cannot read the trace " + log.string();
 		return false;
 	}
-	auto on_port80 = [](const Line &a) {
-		return a.write && a.addr == MARK_PORT && a.size == 1;
-	};
-	auto expect = [&](uint8_t m, size_t n) {
-		pending = m;
-		want = n;
-		args.clear();
-	};
-	/* a marker byte: whether it is one where the run stands */
-	auto marker = [&](const Line &a) {
-		uint8_t m = (uint8_t)a.value;
-
-		if (m == M_CLOCK && state != bios && state != ended) {
-			expect(m, 2);
-			latched = false;
-			return true;
-		}
-		switch (state) {
-		case before:
-			if (m == M_START) {
-				state = program;
-				out.started = true;
-			} else if (m == M_FAILED) {
-				expect(m, 1);
-			} else {
-				return false;
-			}
-			return true;
-		case program:
-			if (m == M_BIOS) {
-				state = bios;
-				depth = 1;
-			} else if (m == M_DOS) {
-				expect(m, 3);
-			} else if (m == M_BREAK || m == M_EXIT) {
-				expect(m, 1);
-			} else {
-				return false;
-			}
-			return true;
-		case dos:
-			if (m == M_DOS_END) {
-				state = program;
-			} else if (m == M_EXIT) {
-				expect(m, 1);
-			} else if (m == M_UNSUPPORTED) {
-				expect(m, 2);
-			} else {
-				return false;
-			}
-			return true;
-		case bios:
-			if (m == M_BIOS)
-				depth++;
-			else if (m == M_BIOS_END && !--depth)
-				state = program;
-			return m == M_BIOS || m == M_BIOS_END;
-		case ended:
-			break;
-		}
-		return false;
-	};
-	/* counter 0 as the stand-in read it, where the run stands */
-	auto reading = [&] {
-		ClockReading c;
-		c.taken = true;
-		c.count = (uint16_t)(args[0] | args[1] << 8);
-		c.edges = latched ? latch_edges : out.edges;
-		c.before = out.ports.size();
-		if (state == before) {
-			out.start = c;
-		} else if (state == dos && !out.dos.empty() && !out.dos.back().begin.taken) {
-			out.dos.back().begin = c;
-		} else if (state == dos && !out.dos.empty()) {
-			out.dos.back().end = c;
-		}
-		if (state != before)
-			out.last = c;
-	};
-	/* the bytes after a marker, once all have come */
-	auto arguments = [&] {
-		switch (pending) {
-		case M_CLOCK:
-			reading();
-			break;
-		case M_DOS:
-			out.dos.push_back({0, 0, args[0], args[1], args[2], {}, out.ports.size()});
-			state = dos;
-			break;
-		case M_EXIT:
-			out.end = End::exit;
-			out.code = args[0];
-			state = ended;
-			break;
-		case M_BREAK:
-			out.end = End::ctrl_c;
-			out.int23_changes = args[0];
-			out.int23_changed_state = args[0] != 0;
-			state = ended;
-			break;
-		case M_UNSUPPORTED:
-			out.end = End::unsupported;
-			out.unsupported_ax = (uint16_t)(args[0] << 8 | args[1]);
-			state = ended;
-			break;
-		case M_FAILED:
-			out.end = End::standin_failed;
-			out.standin_error = args[0];
-			state = ended;
-			break;
-		}
-	};
-	/* an access that is no marker */
-	auto plain = [&](const Line &a) {
-		if (state == program) {
-			out.ports.push_back({0, (uint16_t)a.addr, (uint8_t)a.value, a.write,
-					     (uint8_t)a.size, out.edges});
-		} else if (state == dos && a.write && a.addr == DEBUGCON_PORT) {
-			out.dos.back().out += (char)a.value;
-		}
-	};
-
-	while (state != ended && std::fgets(buf, sizeof(buf), f.get())) {
-		if (!parse(buf, l))
-			continue;
-		if (l.irq0) {
-			/* the level is set again at times without a change */
-			if (state != before && level >= 0 && l.level != level)
-				(l.level ? out.edges.rises : out.edges.falls)++;
-			level = l.level;
-			continue;
-		}
-		if (l.addr > 0xffff)
-			continue;
-		if (want && on_port80(l)) {
-			args.push_back((uint8_t)l.value);
-			if (!--want)
-				arguments();
-			continue;
-		}
-		if (want && pending == M_CLOCK) {
-			/* the stand-in's own latch command, first, and reads of
-			 * port 0x40, between A2 and the count */
-			if (!latched)
-				latch_edges = out.edges;
-			latched = true;
-			continue;
-		}
-		if (keyed) {
-			keyed = false;
-			if (on_port80(l) && marker(l))
-				continue;
-			plain(key); /* not a marker after all */
-		}
-		if (on_port80(l) && l.value == MARK_KEY) {
-			keyed = true;
-			key = l;
-			continue;
-		}
-		plain(l);
-	}
-	if (keyed && state != ended)
-		plain(key);
+	while (!reader.ended() && std::fgets(buf, sizeof(buf), f.get()))
+		reader.feed(buf);
+	out = reader.finish();
 	return true;
 }
 

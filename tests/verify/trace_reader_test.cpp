@@ -1,0 +1,233 @@
+/*
+ * The trace reader fed one line at a time: what each of the stand-in's
+ * markers does to the program's trace, and IRQ 0's level changes.
+ */
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <initializer_list>
+#include <string>
+
+#include "trace_reader.h"
+
+namespace {
+
+/* A log, line by line, as QEMU writes it. */
+class Log
+{
+public:
+	Log &port(bool write, unsigned port, unsigned value, unsigned size = 1)
+	{
+		char b[200];
+		std::snprintf(b, sizeof b,
+			      "77@1000.%06u:memory_region_ops_%s cpu 0 mr 0x5555 addr 0x%x value "
+			      "0x%x size %u name 'x'\n",
+			      n_++, write ? "write" : "read", port, value, size);
+		reader_.feed(b);
+		return *this;
+	}
+	Log &in(unsigned port, unsigned value = 0x12)
+	{
+		return this->port(false, port, value);
+	}
+	/* the key, the marker byte, then its bytes, all to port 0x80 */
+	Log &mark(unsigned marker, std::initializer_list<unsigned> bytes = {})
+	{
+		port(true, 0x80, 0x5a).port(true, 0x80, marker);
+		for (unsigned b : bytes)
+			port(true, 0x80, b);
+		return *this;
+	}
+	Log &irq0(int level)
+	{
+		reader_.feed(("77@1000.000000:pic_set_irq master 1 irq 0 level " +
+			      std::to_string(level) + "\n")
+				 .c_str());
+		return *this;
+	}
+	bool ended() const
+	{
+		return reader_.ended();
+	}
+	emu::ProgramTrace finish()
+	{
+		return reader_.finish();
+	}
+
+private:
+	emu::TraceReader reader_;
+	unsigned n_ = 0;
+};
+
+TEST(TraceMarker, StartA0MakesWhatFollowsTheProgramsOwn)
+{
+	Log log;
+	log.in(0x61).port(true, 0x80, 0xa0); /* the BIOS's, and a bare A0 */
+	log.mark(0xa0).in(0x40, 0x34);
+	emu::ProgramTrace t = log.finish();
+
+	EXPECT_TRUE(t.started);
+	ASSERT_EQ(t.ports.size(), 1u);
+	EXPECT_EQ(t.ports[0].port, 0x40);
+	EXPECT_EQ(t.ports[0].value, 0x34);
+	EXPECT_EQ(t.end, emu::End::none);
+}
+
+TEST(TraceMarker, ExitA1EndsTheRunWithItsCode)
+{
+	Log log;
+	log.mark(0xa0).in(0x40).mark(0xa1, {0x2a});
+	EXPECT_TRUE(log.ended());
+	log.in(0x61); /* after the end: not the program's */
+	emu::ProgramTrace t = log.finish();
+
+	EXPECT_EQ(t.end, emu::End::exit);
+	EXPECT_EQ(t.code, 0x2a);
+	EXPECT_EQ(t.ports.size(), 1u);
+}
+
+TEST(TraceMarker, ClockA2IsTheStartOrADosCallsBeginAndEnd)
+{
+	Log log;
+	log.irq0(0).mark(0xa2, {0x34, 0x12}).mark(0xa0).irq0(1).in(0x40).in(0x40);
+	log.mark(0xb0, {0x40, 0x00, 0x01}).mark(0xa2, {0x00, 0x80}).irq0(0);
+	/* the stand-in's latch and reads come between the marker and the
+	 * count; the reading's edges are those at the latch */
+	log.mark(0xa2).port(true, 0x43, 0x00).in(0x40).irq0(1).in(0x40);
+	log.port(true, 0x80, 0xff).port(true, 0x80, 0x7f).mark(0xb1);
+	emu::ProgramTrace t = log.finish();
+
+	EXPECT_TRUE(t.start.taken);
+	EXPECT_EQ(t.start.count, 0x1234);
+	EXPECT_EQ(t.start.before, 0u);
+	ASSERT_EQ(t.dos.size(), 1u);
+	const emu::DosCall &d = t.dos[0];
+	EXPECT_EQ(d.begin.count, 0x8000);
+	EXPECT_EQ(d.begin.before, 2u);
+	EXPECT_EQ(d.begin.edges.rises, 1u);
+	EXPECT_EQ(d.begin.edges.falls, 0u);
+	EXPECT_EQ(d.end.count, 0x7fff);
+	EXPECT_EQ(d.end.edges.falls, 1u);
+	EXPECT_EQ(d.end.edges.rises, 1u) << "the rise after the latch is not the reading's";
+	EXPECT_EQ(t.edges.rises, 2u);
+	EXPECT_EQ(t.last.count, 0x7fff);
+	EXPECT_EQ(t.ports.size(), 2u) << "the readings are the stand-in's";
+}
+
+TEST(TraceMarker, BreakA3EndsTheRunByCtrlC)
+{
+	Log log;
+	log.mark(0xa0).in(0x40).mark(0xa3, {0x05});
+	emu::ProgramTrace t = log.finish();
+
+	EXPECT_EQ(t.end, emu::End::ctrl_c);
+	EXPECT_EQ(t.int23_changes, 0x05);
+	EXPECT_TRUE(t.int23_changed_state);
+}
+
+TEST(TraceMarker, DosB0IsACallWhoseOutputIsTheDebugConsoles)
+{
+	Log log;
+	log.mark(0xa0).in(0x40).mark(0xb0, {0x40, 0x07, 0x01});
+	log.port(true, 0xe9, 'h').port(true, 0xe9, 'i').in(0x21); /* the stand-in's */
+	log.mark(0xb1);
+	emu::ProgramTrace t = log.finish();
+
+	ASSERT_EQ(t.dos.size(), 1u);
+	EXPECT_EQ(t.dos[0].ah, 0x40);
+	EXPECT_EQ(t.dos[0].al, 0x07);
+	EXPECT_EQ(t.dos[0].bl, 0x01);
+	EXPECT_EQ(t.dos[0].before, 1u);
+	EXPECT_EQ(t.dos[0].out, "hi");
+	EXPECT_EQ(t.ports.size(), 1u);
+}
+
+TEST(TraceMarker, DosEndB1GivesTheAccessesBackToTheProgram)
+{
+	Log log;
+	log.mark(0xa0).mark(0xb0, {0x30, 0x00, 0x00}).mark(0xb1);
+	log.port(true, 0xe9, 'x').in(0x61);
+	emu::ProgramTrace t = log.finish();
+
+	ASSERT_EQ(t.dos.size(), 1u);
+	EXPECT_EQ(t.dos[0].out, "");
+	ASSERT_EQ(t.ports.size(), 2u) << "the program's own write to 0xE9 and its read";
+	EXPECT_EQ(t.ports[0].port, 0xe9);
+	EXPECT_EQ(t.ports[1].port, 0x61);
+}
+
+TEST(TraceMarker, BiosC0AndC1NestAndHideTheBiossAccesses)
+{
+	Log log;
+	log.mark(0xa0).mark(0xc0).in(0x20).mark(0xc0).in(0x21).mark(0xc1);
+	log.in(0x40).mark(0xc1).in(0x61); /* still the outer bracket, then the program */
+	emu::ProgramTrace t = log.finish();
+
+	ASSERT_EQ(t.ports.size(), 1u);
+	EXPECT_EQ(t.ports[0].port, 0x61);
+}
+
+TEST(TraceMarker, UnsupportedEENamesTheCall)
+{
+	Log log;
+	log.mark(0xa0).mark(0xb0, {0x44, 0x01, 0x01}).mark(0xee, {0x44, 0x01});
+	emu::ProgramTrace t = log.finish();
+
+	EXPECT_EQ(t.end, emu::End::unsupported);
+	EXPECT_EQ(t.unsupported_ax, 0x4401);
+}
+
+TEST(TraceMarker, FailedEFIsTheStandInsBeforeTheStart)
+{
+	Log log;
+	log.mark(0xef, {0x03});
+	emu::ProgramTrace t = log.finish();
+
+	EXPECT_FALSE(t.started);
+	EXPECT_EQ(t.end, emu::End::standin_failed);
+	EXPECT_EQ(t.standin_error, 0x03);
+}
+
+/* A marker byte where the run does not take it is no marker: the key and
+ * the byte are the program's writes, like any I/O delay. */
+TEST(TraceMarker, OneOutOfPlaceIsTwoWritesOfTheProgram)
+{
+	for (unsigned m : {0xb1u, 0xc1u, 0xeeu, 0xefu, 0xa0u}) {
+		SCOPED_TRACE(m);
+		Log log;
+		log.mark(0xa0).mark(m).in(0x40);
+		emu::ProgramTrace t = log.finish();
+
+		ASSERT_EQ(t.ports.size(), 3u);
+		EXPECT_EQ(t.ports[0].value, 0x5a);
+		EXPECT_EQ(t.ports[1].value, m);
+		EXPECT_EQ(t.end, emu::End::none);
+	}
+}
+
+/* the key left last in the log is the program's write */
+TEST(TraceMarker, AKeyAtTheEndIsTheProgramsWrite)
+{
+	Log log;
+	log.mark(0xa0).port(true, 0x80, 0x5a);
+	emu::ProgramTrace t = log.finish();
+
+	ASSERT_EQ(t.ports.size(), 1u);
+	EXPECT_EQ(t.ports[0].value, 0x5a);
+}
+
+/* IRQ 0's level changes after the start, each access with those before it */
+TEST(TraceReader, CountsIrq0sChangesNotItsRepeats)
+{
+	Log log;
+	log.irq0(1).irq0(0).mark(0xa0).irq0(0).irq0(1).irq0(1).in(0x40).irq0(0).in(0x40);
+	emu::ProgramTrace t = log.finish();
+
+	ASSERT_EQ(t.ports.size(), 2u);
+	EXPECT_EQ(t.ports[0].edges.rises, 1u);
+	EXPECT_EQ(t.ports[0].edges.falls, 0u);
+	EXPECT_EQ(t.ports[1].edges.falls, 1u);
+	EXPECT_EQ(t.edges.rises, 1u);
+	EXPECT_EQ(t.edges.falls, 1u);
+}
+
+} // namespace
