@@ -5,7 +5,7 @@ QEMU_RUN := $(BUILD)/emu/qemu/qemu-run
 PITVERIFY := $(BUILD)/emu/verify/pitverify
 COM := $(BUILD)/dos/PITDEMO.COM
 
-.PHONY: all build run test clean
+.PHONY: all build run test dist clean
 
 all: build
 
@@ -55,5 +55,14 @@ test:
 	@$(MAKE) --no-print-directory build
 	@ctest --preset default
 
+# What a user copies to a PC, into dist/: PITDEMO.COM, README.TXT, the DOS
+# and boot floppy images, SHA256SUMS (tools/dist/build-dist; the build
+# makes them in $(BUILD)/dist/).
+dist:
+	@tools/install-deps dist
+	@$(MAKE) --no-print-directory build
+	@rm -rf dist && mkdir dist && cp $(BUILD)/dist/* dist/
+	@cd dist && sha256sum --check --quiet SHA256SUMS && ls -l
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) dist

@@ -23,7 +23,7 @@ endif()
 # first of them). A precompiled header serves only compiles with the flags
 # and macros it was made with: its maker has none of its own.
 set(QUICK_CODEGEN -Og)
-set(FRONT_END_TARGETS verify_cli qemu-run dosbox-run bochs-run pitpage comsize)
+set(FRONT_END_TARGETS verify_cli qemu-run dosbox-run bochs-run pitpage comsize bootimg)
 set(QUICK_TARGETS pitverify verify_page comsize_lib cpu_bench)
 
 # These host programs link with gold, in a third of GNU ld's time (the

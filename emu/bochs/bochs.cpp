@@ -1,4 +1,5 @@
 /* One run of a .COM on Bochs's PC with the DOS stand-in on a floppy. */
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -304,29 +305,45 @@ Sound read_bochs_beeps(const std::string &log, uint64_t from, uint64_t end, uint
 
 BochsRun run_bochs(const fs::path &com, const BochsOptions &options)
 {
+	std::string bytes, error;
+	if (!read_com(com, bytes, error)) {
+		BochsRun run;
+		run.error = error;
+		return run;
+	}
+	return run_bochs_floppy(make_floppy(std::vector<uint8_t>(bytes.begin(), bytes.end())), 0,
+				options);
+}
+
+BochsRun run_bochs_floppy(const std::vector<uint8_t> &img, uint32_t end,
+			  const BochsOptions &options)
+{
 	const fs::path &dir = options.workdir;
 	BochsRun run;
 	std::error_code ec;
 
-	std::string bytes;
-	if (!read_com(com, bytes, run.error))
-		return run;
 	fs::create_directories(dir, ec);
-	std::vector<uint8_t> img = make_floppy(std::vector<uint8_t>(bytes.begin(), bytes.end()));
 	std::vector<uint32_t> halts = halt_loops();
 	const uint32_t entry = program_entry();
+	if (!end && halts.size() >= 2)
+		end = halts[1];
 	/* stop at the program's entry, then at its end or the time limit;
 	 * the registers at each stop (at the first: the stand-in's failure) */
+	std::vector<uint32_t> stops = halts;
+	if (std::find(stops.begin(), stops.end(), end) == stops.end())
+		stops.push_back(end);
 	std::string cmds;
-	for (uint32_t a : halts)
+	for (uint32_t a : stops)
 		cmds += "lb " + std::to_string(a) + "\n";
 	cmds +=
-	    "lb " + std::to_string(entry) + "\nc\nr\nd " + std::to_string(halts.size() + 1) + "\n";
+	    "lb " + std::to_string(entry) + "\nc\nr\nd " + std::to_string(stops.size() + 1) + "\n";
 	if (options.timeout_seconds > 0)
 		cmds +=
 		    "sb " + std::to_string((uint64_t)options.timeout_seconds * bochs_ips) + "\n";
-	cmds += "c\nr\nquit\n";
+	cmds += "c\nr\nwritemem \"screen.bin\" " + std::to_string(text_screen_address) + " " +
+		std::to_string(text_screen_bytes) + "\nquit\n";
 	fs::remove(dir / "bochs.log", ec);
+	fs::remove(dir / "screen.bin", ec);
 	if (halts.size() < 2 || !entry || !write_file(dir / "floppy.img", img.data(), img.size()) ||
 	    !write_file(dir / "bochsrc", bochsrc.data(), bochsrc.size()) ||
 	    !write_file(dir / "bochs.cmds", cmds.data(), cmds.size())) {
@@ -382,7 +399,7 @@ BochsRun run_bochs(const fs::path &com, const BochsOptions &options)
 			    "may be off here): " +
 			    out.substr(0, out.find('\n'));
 	} else if (!stopped || !stop.entered || !stop.ended || p.stopped ||
-		   (!stop.time_limit && stop.address != halts[1])) {
+		   (!stop.time_limit && stop.address != end)) {
 		run.error = "Bochs stopped before the program ended (" +
 			    (p.exit_status >= 0 ? "exit status " + std::to_string(p.exit_status)
 						: "signal " + std::to_string(p.signal)) +
@@ -393,6 +410,7 @@ BochsRun run_bochs(const fs::path &com, const BochsOptions &options)
 		run.error = did_not_exit(options.timeout_seconds, "Bochs", true);
 	} else {
 		run.console = stop.console;
+		run.text_screen = slurp(dir / "screen.bin");
 		run.exit_status = stop.al;
 		run.ran = true;
 		run.program_ms = (double)(stop.tick - stop.entry_tick) * 1000 / bochs_ips;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "boot_disk.h"
 #include "com_file.h"
 #include "wav.h"
 
@@ -44,6 +45,8 @@ struct BochsRun {
 	/* the speaker's tones, on Bochs's clock from the program's start */
 	Sound speaker;
 	bool speaker_left_on = false; /* still sounding when the program ended */
+	/* the screen's text memory then: 80x25 characters, each with its attribute */
+	std::string text_screen;
 };
 
 /* A 1.44 MB floppy image: the stand-in, its config (console), the program. */
@@ -82,6 +85,11 @@ Sound read_bochs_beeps(const std::string &log, uint64_t from, uint64_t end, uint
 		       bool &left_on);
 
 BochsRun run_bochs(const std::filesystem::path &com, const BochsOptions &options);
+
+/* The same for a floppy image of the stand-in's, whose program's run is
+ * over at `end`, with its return code in AL (0: the stand-in's halt loop). */
+BochsRun run_bochs_floppy(const std::vector<uint8_t> &img, uint32_t end,
+			  const BochsOptions &options);
 
 } // namespace emu
 

@@ -65,47 +65,11 @@ void run_in(const fs::path &work, const std::vector<uint8_t> &disk, const QemuCa
 			return;
 		}
 	}
-	std::vector<std::string> argv = {
-	    "qemu-system-i386",
-	    "-nodefaults",
-	    "-display",
-	    "none",
-	    "-accel",
-	    "tcg",
-	    "-icount",
-	    "shift=" + std::to_string(c.icount_shift) + ",align=off,sleep=off",
-	    /* the BIOS's clock from a fixed date, on the guest's time: every
-	     * run of a case the same, whatever the host and its clock */
-	    "-rtc",
-	    "base=2000-01-01T00:00:00,clock=vm",
-	    "-m",
-	    "4",
-	    "-no-reboot",
-	    "-machine",
-	    "pc,pcspk-audiodev=snd0",
-	    "-audiodev",
-	    "wav,id=snd0,path=speaker.wav",
-	    "-device",
-	    "isa-debug-exit,iobase=0xf4,iosize=4",
-	    "-device",
-	    "ib700",
-	    "-action",
-	    "watchdog=pause",
-	    "-debugcon",
-	    "file:console.out",
-	    "-drive",
-	    "file=disk.img,format=raw,if=ide",
-	    "-trace",
-	    "enable=memory_region_ops_read",
-	    "-trace",
-	    "enable=memory_region_ops_write",
-	    "-trace",
-	    "enable=pic_set_irq",
-	    "-trace",
-	    "enable=runstate_set",
-	    "-D",
-	    "trace.log",
-	};
+	std::vector<std::string> argv = qemu_pc_args(c.icount_shift);
+	for (const char *a :
+	     {"-device", "isa-debug-exit,iobase=0xf4,iosize=4", "-device", "ib700", "-action",
+	      "watchdog=pause", "-drive", "file=disk.img,format=raw,if=ide"})
+		argv.emplace_back(a);
 	ProcessControl control;
 	control.cwd = work;
 	control.watch = [&work] { return !paused_by_watchdog(work / "trace.log"); };
@@ -143,6 +107,43 @@ void run_in(const fs::path &work, const std::vector<uint8_t> &disk, const QemuCa
 int guest_limit_seconds()
 {
 	return GUEST_LIMIT_S;
+}
+
+std::vector<std::string> qemu_pc_args(unsigned icount_shift)
+{
+	return {
+	    "qemu-system-i386",
+	    "-nodefaults",
+	    "-display",
+	    "none",
+	    "-accel",
+	    "tcg",
+	    "-icount",
+	    "shift=" + std::to_string(icount_shift) + ",align=off,sleep=off",
+	    /* the BIOS's clock from a fixed date, on the guest's time: every
+	     * run of a case the same, whatever the host and its clock */
+	    "-rtc",
+	    "base=2000-01-01T00:00:00,clock=vm",
+	    "-m",
+	    "4",
+	    "-no-reboot",
+	    "-machine",
+	    "pc,pcspk-audiodev=snd0",
+	    "-audiodev",
+	    "wav,id=snd0,path=speaker.wav",
+	    "-debugcon",
+	    "file:console.out",
+	    "-trace",
+	    "enable=memory_region_ops_read",
+	    "-trace",
+	    "enable=memory_region_ops_write",
+	    "-trace",
+	    "enable=pic_set_irq",
+	    "-trace",
+	    "enable=runstate_set",
+	    "-D",
+	    "trace.log",
+	};
 }
 
 std::string check_case(const QemuCase &c)

@@ -126,7 +126,17 @@ struct QemuRun {
 	std::filesystem::path wav;	  /* in the workdir; empty if none kept */
 	std::filesystem::path trace_file; /* in the workdir, if kept */
 	ProgramTrace trace;
+	/* QEMU ended on the stand-in's debug-exit write, its status the
+	 * return code's; false for a disk that waits for a key at the end */
+	bool debug_exit = true;
 };
+
+/* QEMU's PC as every run here has it, in a folder of the run's own: the
+ * PC's clock at 2^icount_shift ns an instruction, the BIOS's clock from a
+ * fixed date, no devices but those asked for, the speaker recorded to
+ * speaker.wav, the debug console to console.out, every port access and
+ * IRQ 0's level to trace.log. The disk and the way out are the caller's. */
+std::vector<std::string> qemu_pc_args(unsigned icount_shift);
 
 /* The disk the stand-in boots from: itself, a config sector, the program. */
 std::vector<uint8_t> make_disk(const std::vector<uint8_t> &com, const QemuCase &c);

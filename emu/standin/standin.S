@@ -155,7 +155,7 @@ stage2:
 	shlw	$5, %ax			/* sectors to paragraphs */
 	addw	%ax, dap_seg
 	jmp	3b
-4:
+4:	call	screen_setup
 	/* PSP: INT 20h at 0, the memory top at 2, an empty command tail */
 	int	$0x12			/* KiB of conventional memory */
 	shlw	$6, %ax
@@ -432,6 +432,8 @@ terminate:
 	popw	%ax
 	outb	%al, $MARK
 end_qemu:
+	testb	$CFG_SCREEN, %cs:config + CFG_FLAGS
+	jnz	screen_end
 	outb	%al, $DEBUGEXIT
 	cli
 7:	hlt
@@ -516,6 +518,8 @@ ret_mark:
 
 /* AH=40h: handle 1 to the debug console; others swallowed. */
 dos_write:
+	testb	$CFG_SCREEN, %cs:config + CFG_FLAGS
+	jnz	screen_write
 	pushw	%cx
 	pushw	%dx
 	pushw	%si
@@ -637,6 +641,8 @@ prog23:					/* the program's INT 23h handler */
 	.word	int23_default, 0
 given:	.space	ST_SIZE			/* the state INT 23h was raised with */
 handed:	.space	ST_SIZE			/* the state the default handler got */
+
+#include "screen.S"
 
 	.balign	512
 stage_end:

@@ -20,6 +20,8 @@
 #define CFG_PORTB_ON 1		  /* port B's gate and speaker bits set before the start */
 #define CFG_CLOBBER 2		  /* INT 21h changes the upper halves of the registers */
 #define CFG_WATCHDOG 4		  /* arm the PC's watchdog as the program starts */
+#define CFG_SCREEN 0x80		  /* a PC with no DOS: the screen is the console (screen.S) */
+#define CFG_FONT_LBA 32		  /* word: with CFG_SCREEN, where the font's sectors start */
 #define CFG_MAGIC_WORD 0x56544950 /* "PITV" as a little-endian dword */
 
 /*
@@ -78,5 +80,19 @@
 #define WATCHDOG_START_PORT 0x443
 #define WATCHDOG_STOP_PORT 0x441
 #define WATCHDOG_INDEX ((30 - GUEST_LIMIT_S) / 2)
+
+/*
+ * The screen as the console (CFG_SCREEN): the font is FONT_SECTORS
+ * sectors from CFG_FONT_LBA, 256 glyphs of 16 bytes in code page 866's
+ * order, loaded into the VGA before the program starts. Reading
+ * DEBUGCON_PORT gives DEBUGCON_PORT back where an emulator's debug
+ * console is there: standard output then goes there too. At the end
+ * it shows SCREEN_END_TEXT, the exit status, and restarts the PC on a
+ * key (the keyboard controller's reset line).
+ */
+#define FONT_GLYPH_BYTES 16
+/* the text it shows when the run is over, before the exit status */
+#define SCREEN_END_TEXT "Exit status "
+#define FONT_SECTORS (256 * FONT_GLYPH_BYTES / 512)
 
 #endif

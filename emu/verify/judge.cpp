@@ -211,7 +211,7 @@ CaseResult judge_qemu(const emu::QemuCase &c, emu::QemuRun run, const emu::Sound
 	r.output = run.console;
 	if (tr.end != emu::End::exit)
 		return r;
-	if (run.qemu_status != ((tr.code << 1 | 1) & 0xff))
+	if (run.debug_exit && run.qemu_status != ((tr.code << 1 | 1) & 0xff))
 		r.faults.push_back(
 		    {FaultCode::run, "QEMU ended with status " + std::to_string(run.qemu_status) +
 					 ", not the debug-exit status for return code " +
