@@ -72,8 +72,11 @@ double handler_allowance(Run &run)
 	if (handler <= 1)
 		handler = 0;
 	const double handler_ms = handler * 1000 / PIT_HZ;
+	/* the handler's time and the bound it makes go together, even where no
+	 * handler is seen (interrupts masked: the bound is the plain 1 ms) */
 	run.figure(Fig::irq0_handler_ms, handler_ms);
 	run.figure(Fig::poll_ms, median(plain) * 1000 / PIT_HZ);
+	run.figure(Fig::wait_late_bound_ms, late_ms + (double)interrupts * handler_ms);
 	return (double)interrupts * handler_ms;
 }
 
@@ -118,8 +121,6 @@ bool judge_wait(Run &run)
 	run.figure(Fig::speaker_on_ms, (run.off->us - run.on->us) / 1000.0);
 	run.figure(Fig::counter0_mode, pit_mode((unsigned)run.r.status[0]));
 	const double allowance = handler_allowance(run);
-	if (allowance > 0)
-		run.figure(Fig::wait_late_bound_ms, late_ms + allowance);
 	if (wait < wait_ms - early_ms)
 		run.fault(FaultCode::wait,
 			  "from the end of the report to the switch-off " + fixed(wait, 3) +

@@ -24,10 +24,12 @@ void figures(std::ostringstream &o, const CaseResult &c)
 			o << "; report " << fixed(report->value, 3) << " ms";
 		o << "\n";
 	}
-	if ((f = c.figure(Fig::irq0_handler_ms)))
+	const Figure *irqs = c.figure(Fig::irq0_in_wait),
+		     *bound = c.figure(Fig::wait_late_bound_ms);
+	if ((f = c.figure(Fig::irq0_handler_ms)) && irqs && bound)
 		o << "    IRQ 0's handler " << fixed(f->value * 1000, 1) << " us at each of "
-		  << c.figure(Fig::irq0_in_wait)->value << " interrupts: the wait may be late by "
-		  << fixed(c.figure(Fig::wait_late_bound_ms)->value, 3) << " ms\n";
+		  << irqs->value << " interrupts: the wait may be late by "
+		  << fixed(bound->value, 3) << " ms\n";
 	if ((f = c.figure(Fig::tone_hz))) {
 		o << "    tone " << fixed(f->value, 2) << " Hz";
 		if ((f = c.figure(Fig::tone_ms)))
@@ -39,10 +41,11 @@ void figures(std::ostringstream &o, const CaseResult &c)
 				    : ", WAV " + c.wav)
 		  << "\n";
 	}
-	if ((f = c.figure(Fig::run_length_s)))
+	const Figure *baseline = c.figure(Fig::baseline_s);
+	if ((f = c.figure(Fig::run_length_s)) && baseline)
 		o << "    run " << fixed(f->value, 2)
 		  << " s longer than that of a program that exits at once ("
-		  << fixed(c.figure(Fig::baseline_s)->value, 2) << " s)\n";
+		  << fixed(baseline->value, 2) << " s)\n";
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "judge.h"
 #include "test_name.h"
+#include "verify.h"
 
 namespace {
 
@@ -544,6 +545,32 @@ TEST(JudgeTrace, EveryRowJudgedAsOnQemu)
 		if (a && b) {
 			EXPECT_NEAR(a->value, b->value, 0.005) << row.what;
 		}
+	}
+}
+
+/* The wait's figures about IRQ 0 come together wherever one is given, so
+ * that the report tells them whole: with counter 0 fast and no handler's
+ * time seen (a wait with interrupts masked shows none) as with one. */
+TEST(JudgeQemu, TheHandlersFiguresComeTogether)
+{
+	for (int64_t handler_us : {0, 50}) {
+		Script s;
+		s.counter0_count = 1193;
+		s.handler_us = handler_us;
+		s.wait_ms = 4000 + 4000 * handler_us / 1000.0 * 0.5;
+		verify::Record record;
+		record.cases.push_back(judge(s));
+		const verify::CaseResult &r = record.cases.back();
+
+		ASSERT_NE(r.figure(verify::Fig::irq0_handler_ms), nullptr) << handler_us;
+		EXPECT_NE(r.figure(verify::Fig::irq0_in_wait), nullptr) << handler_us;
+		ASSERT_NE(r.figure(verify::Fig::wait_late_bound_ms), nullptr) << handler_us;
+		EXPECT_NEAR(r.figure(verify::Fig::wait_late_bound_ms)->value,
+			    1 + 4000 * handler_us / 1000.0, 4000 * 0.002)
+		    << handler_us;
+		EXPECT_NE(verify::report_text(record).find("the wait may be late by"),
+			  std::string::npos)
+		    << handler_us;
 	}
 }
 
