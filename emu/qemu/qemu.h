@@ -68,12 +68,13 @@ struct PortAccess {
 	Irq0Edges edges = {}; /* before this access */
 };
 
-/* Counter 0's count as the stand-in latched it (the A2 marker). */
+/* Counter 0's count as the stand-in latched it, and the BIOS tick (the A2 marker). */
 struct ClockReading {
 	bool taken = false;
 	uint16_t count = 0;
 	Irq0Edges edges;   /* before it */
 	size_t before = 0; /* it came before ports[before] */
+	int tick = -1;	   /* the BIOS tick count's low word then; -1: not known */
 };
 
 /* One INT 21h call, which the stand-in answered. */

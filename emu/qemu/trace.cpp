@@ -70,6 +70,8 @@ bool parse(const char *s, Line &l)
 	p = std::strstr(p, " cpu ");
 	if (!p || p[5] == '-') /* not a CPU's access (DMA, MSI) */
 		return false;
+	const char *mr = std::strstr(p, " mr 0x");
+	l.mr = mr && number(mr += 6, 16, v) ? v : 0;
 	p = std::strstr(p, " addr 0x");
 	if (!p || !number(p += 8, 16, l.addr))
 		return false;
@@ -98,6 +100,8 @@ void TraceReader::feed(const char *line)
 
 	if (state_ == State::ended || !parse(line, l))
 		return;
+	was_joinable_ = joinable_;
+	joinable_ = false;
 	if (l.irq0)
 		irq0(l.level);
 	else if (l.addr <= 0xffff)
@@ -178,7 +182,7 @@ bool TraceReader::marker(uint8_t m)
 	} markers[] = {
 	    {M_START, 0, &TraceReader::on_start},
 	    {M_EXIT, 1, &TraceReader::on_exit},
-	    {M_CLOCK, 2, &TraceReader::on_clock},
+	    {M_CLOCK, 4, &TraceReader::on_clock},
 	    {M_BREAK, 1, &TraceReader::on_break},
 	    {M_DOS, 3, &TraceReader::on_dos},
 	    {M_DOS_END, 0, &TraceReader::on_dos_end},
@@ -203,9 +207,32 @@ bool TraceReader::marker(uint8_t m)
 	return false;
 }
 
+/* QEMU splits a wider access to a device that takes a byte at a time (the
+ * timer, port B) into byte accesses to the next ports, each on a line of
+ * its own with size 1: such lines straight after one another, in one
+ * device, are taken back as one access. (A program's own byte accesses to
+ * the next port, back to back, are taken so too; no run of its kind makes
+ * them.) */
+bool TraceReader::join(const Line &a)
+{
+	if (!was_joinable_ || out_.ports.empty() || a.mr != last_.mr || a.write != last_.write)
+		return false;
+	PortAccess &w = out_.ports.back();
+	if (a.addr != (uint64_t)w.port + w.size || w.size >= 4)
+		return false;
+	w.size++;
+	return true;
+}
+
 void TraceReader::plain(const Line &a)
 {
 	if (state_ == State::program) {
+		const bool joined = join(a);
+		last_ = a;
+		joinable_ = true;
+		was_joinable_ = false;
+		if (joined)
+			return;
 		out_.ports.push_back(
 		    {0, (uint16_t)a.addr, (uint8_t)a.value, a.write, (uint8_t)a.size, out_.edges});
 	} else if (state_ == State::dos && a.write && a.addr == DEBUGCON_PORT) {
@@ -233,6 +260,7 @@ void TraceReader::on_clock()
 	ClockReading c;
 	c.taken = true;
 	c.count = (uint16_t)(args_[0] | args_[1] << 8);
+	c.tick = args_[2] | args_[3] << 8;
 	c.edges = latched_ ? latch_edges_ : out_.edges;
 	c.before = out_.ports.size();
 	if (state_ == State::before) {

@@ -35,6 +35,7 @@ public:
 		uint32_t value = 0;
 		unsigned size = 0; /* bytes */
 		bool write = false;
+		uint64_t mr = 0; /* the device's memory region */
 	};
 
 private:
@@ -46,11 +47,13 @@ private:
 	bool marker(uint8_t m);
 	/* an access that is no marker: the program's, or DOS's output */
 	void plain(const Line &a);
+	/* a byte access that is the next part of the program's last one */
+	bool join(const Line &a);
 
 	/* Each marker, when it and all its bytes have come. */
 	void on_start();       /* A0 */
 	void on_exit();	       /* A1 code */
-	void on_clock();       /* A2 (the stand-in's latch) lo hi */
+	void on_clock();       /* A2 (the stand-in's latch) lo hi tlo thi */
 	void on_break();       /* A3 n */
 	void on_dos();	       /* B0 AH AL BL */
 	void on_dos_end();     /* B1 */
@@ -71,6 +74,9 @@ private:
 	bool latched_ = false;
 	bool keyed_ = false; /* the last access was a write of the key to port 0x80 */
 	Line key_{};
+	Line last_{};		    /* the program's last access */
+	bool joinable_ = false;	    /* this line was the program's */
+	bool was_joinable_ = false; /* the line before was */
 };
 
 } // namespace emu

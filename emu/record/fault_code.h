@@ -44,6 +44,7 @@ enum class FaultCode {
 	wait_ports,	 /* a port access during the wait */
 	dos_during_tone, /* a DOS call while the tone sounds */
 	run_length,	 /* the run's length */
+	irq0_not_served, /* IRQ 0 raised but not served: interrupts masked */
 	end_of_codes,	 /* not a code: new ones go above, each with its row */
 };
 

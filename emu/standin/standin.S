@@ -322,10 +322,12 @@ bios_hooks:
 	.endr
 bios_hooks_end:
 
-/* A2, the latch, lo hi: counter 0's count, latched here, so that the
- * verifier can time DOS's calls, the start and the exit by counter 0. The
- * marker comes first: the latch and reads after it are the stand-in's on
- * any path, a program's INT 20h too. AX and the flags kept. */
+/* A2, the latch, lo hi tlo thi: counter 0's count, latched here, so that
+ * the verifier can time DOS's calls, the start and the exit by counter 0,
+ * and the BIOS tick's low word, so that it can tell whether IRQ 0's raises
+ * were served. The marker comes first: the latch and reads after it are
+ * the stand-in's on any path, a program's INT 20h too. AX and the flags
+ * kept. */
 clock:
 	pushw	%ax
 	pushf
@@ -337,6 +339,10 @@ clock:
 	movb	%al, %ah
 	inb	$0x40, %al
 	xchgb	%al, %ah		/* AL low byte, AH high */
+	outb	%al, $MARK
+	movb	%ah, %al
+	outb	%al, $MARK
+	movw	%cs:BDA_TICKS_LINEAR, %ax	/* CS is 0 */
 	outb	%al, $MARK
 	movb	%ah, %al
 	outb	%al, $MARK

@@ -30,10 +30,11 @@
  * bytes after a marker follow as plain writes there.
  *
  *   A0             the program starts (everything after is its own)
- *   A2 .. lo hi    counter 0's count, latched by the stand-in right here:
- *                  before A0, at each INT 21h's start and end, and at the
- *                  exit; its latch and reads of port 0x40 come between
- *                  the marker and the count's bytes
+ *   A2 .. lo hi tlo thi   counter 0's count, latched by the stand-in right
+ *                  here, and the BIOS tick count's low word: before A0,
+ *                  at each INT 21h's start and end, and at the exit; its
+ *                  latch and reads of port 0x40 come between the marker
+ *                  and the count's bytes
  *   B0 AH AL BL .. B1   one INT 21h call, served by the stand-in
  *   C0 .. C1       the BIOS at work (an interrupt, INT 15h, INT 1Ah),
  *                  not the program; these nest

@@ -109,25 +109,38 @@ void set_guest_times(const emu::QemuCase &c, emu::ProgramTrace &tr)
 	 * later than the next reading of counter 0 (in a wait that polls, a
 	 * few instructions before it); at the last known one when none comes
 	 * after (the switch-off, a few instructions after the last poll). Not
-	 * held to the reloads its IRQ 0 edges tell of: QEMU tells of an edge
-	 * a little before or some polls after the count shows it */
+	 * held to the reloads its IRQ 0 edges tell of within a period: QEMU
+	 * tells of an edge a little before or some polls after the count
+	 * shows it. But where the next reading is periods on (a
+	 * wait that reads no counter 0: on the BIOS tick, or a busy loop),
+	 * the access came in the period its edges tell, after the reload
+	 * that began it (a wait on the tick ends just after one), and no
+	 * earlier than the last known point */
 	size_t next = 0;
-	auto at = [&](size_t key) {
+	auto at = [&](size_t key, const emu::Irq0Edges *edges) {
 		while (next < known.size() && known[next].key < key)
 			next++;
-		return us((double)(next < known.size() ? known[next] : known.back()).clocks);
+		int64_t t = (next < known.size() ? known[next] : known.back()).clocks;
+		if (edges) {
+			const int64_t end = clock.reloads(*edges) * clock.period();
+			/* (a period's slack: an edge told late) */
+			if (next == known.size() || t > end + clock.period())
+				t = std::max(next ? known[next - 1].clocks : t,
+					     end - clock.period());
+		}
+		return us((double)t);
 	};
 	size_t d = 0;
 	for (size_t i = 0; i <= tr.ports.size(); i++) {
 		for (; d < tr.dos.size() && tr.dos[d].before == i; d++) {
 			emu::DosCall &call = tr.dos[d];
 			if (call.us_begin < 0)
-				call.us_begin = at(2 * i);
+				call.us_begin = at(2 * i, nullptr);
 			if (call.us_end < 0)
 				call.us_end = call.us_begin;
 		}
 		if (i < tr.ports.size())
-			tr.ports[i].us = at(2 * i + 1);
+			tr.ports[i].us = at(2 * i + 1, &tr.ports[i].edges);
 	}
 	tr.us_end = std::max(tr.ports.empty() ? 0 : tr.ports.back().us, us((double)last));
 }

@@ -95,17 +95,20 @@ CaseResult judge_program(const emu::QemuCase &c, const emu::ProgramTrace &tr,
 	if (judge_end(run, never_ended)) {
 		judge_ports(run);
 		if (judge_startup(run) && judge_tone_on(run) && judge_report(run) &&
-		    judge_wait(run)) {
+		    judge_wait(run))
 			judge_tone_off(run);
-			judge_exit(run);
-		}
+		else
+			judge_after_lost(run);
+		judge_exit(run);
+		judge_irq0_served(run);
 	}
 	build_timeline(run);
 	return r;
 }
 
-/* The speaker's recording: one tone of 850.45 Hz, as long as the speaker was on. */
-void judge_sound(const emu::Sound &sound, double speaker_on_ms, CaseResult &r)
+/* The speaker's recording: one tone of 850.45 Hz, as long as the speaker
+ * was on (where the trace tells that). */
+void judge_sound(const emu::Sound &sound, const Figure *speaker_on, CaseResult &r)
 {
 	const emu::Tone *one = the_tone(sound, r);
 	if (!one)
@@ -116,6 +119,9 @@ void judge_sound(const emu::Sound &sound, double speaker_on_ms, CaseResult &r)
 				    "the tone measured " + fixed(t.hz, 2) + " Hz, not " +
 					fixed(tone_hz, 2) + " Hz within " +
 					fixed(tone_tolerance_hz, 1) + " Hz"});
+	if (!speaker_on)
+		return;
+	const double speaker_on_ms = speaker_on->value;
 	/* the audio timer quantises starts and ends to about 10 ms */
 	if (std::fabs(t.ms - speaker_on_ms) > 30)
 		r.faults.push_back({FaultCode::tone_length, "the tone lasted " + fixed(t.ms, 1) +
@@ -219,8 +225,7 @@ CaseResult judge_qemu(const emu::QemuCase &c, emu::QemuRun run, const emu::Sound
 	if (!same_output)
 		r.faults.push_back({FaultCode::run,
 				    "the debug console and the trace disagree on standard output"});
-	if (const Figure *on = r.figure(Fig::speaker_on_ms))
-		judge_sound(sound, on->value, r);
+	judge_sound(sound, r.figure(Fig::speaker_on_ms), r);
 	return r;
 }
 

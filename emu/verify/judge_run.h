@@ -41,6 +41,9 @@ struct Run {
 	/* at: the access the fault is about, if it is about one */
 	void fault(FaultCode code, const std::string &text, const emu::PortAccess *at = nullptr)
 	{
+		for (const Fault &f : r.faults)
+			if (f.code == code && f.text == text)
+				return; /* each fault once */
 		r.faults.push_back({code, text, at ? at->us : -1});
 	}
 	void figure(Fig f, double v)
@@ -69,7 +72,19 @@ bool judge_tone_on(Run &run);
 bool judge_report(Run &run);
 bool judge_wait(Run &run);
 void judge_tone_off(Run &run);
+/* No DOS call but writes between the tone's start and the switch-off. */
+void judge_dos_during_tone(Run &run);
+/* Where the sequence broke: what can still be told without it (the output
+ * by its form, the speaker's time from port B's writes, DOS calls while
+ * it sounded). */
+void judge_after_lost(Run &run);
+/* Output into a file only after the switch-off, where that was found; the
+ * exit status always. */
 void judge_exit(Run &run);
+/* IRQ 0 served as raised over the whole run: the BIOS tick, as the
+ * stand-in reads it at the start and at each DOS call, moves with its
+ * raises (interrupts masked, or IRQ 0 hooked away from the BIOS, stop it). */
+void judge_irq0_served(Run &run);
 /* Accesses judged over the whole run: ports, widths, port B's count. */
 void judge_ports(Run &run);
 

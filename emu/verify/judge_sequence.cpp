@@ -196,10 +196,45 @@ void judge_tone_off(Run &run)
 							" times, not twice (on, then off)");
 }
 
+void judge_after_lost(Run &run)
+{
+	const std::vector<emu::PortAccess> &p = run.p;
+
+	/* no status read to compare with: the lines by their form alone */
+	if (run.want.empty() && !run.short_writes) {
+		CaseResult lines;
+		judge_lines(run.r.output, lines);
+		for (const Fault &f : lines.faults)
+			run.fault(f.code, f.text);
+	}
+	/* the speaker's time: port B's first write that switches it on, and
+	 * the next that switches it off */
+	if (!run.on)
+		for (size_t i = run.on_at == Run::npos ? 0 : run.on_at; i < p.size(); i++)
+			if (p[i].write && p[i].port == PORT_PS2_CTRLB &&
+			    (p[i].value & speaker_bits) == speaker_bits) {
+				run.on = &p[i];
+				run.on_at = i;
+				break;
+			}
+	if (!run.on || run.off)
+		return;
+	for (size_t i = (size_t)(run.on - p.data()) + 1; i < p.size(); i++)
+		if (p[i].write && p[i].port == PORT_PS2_CTRLB && !(p[i].value & speaker_bits)) {
+			run.off = &p[i];
+			run.off_at = i;
+			break;
+		}
+	if (!run.off)
+		return;
+	run.figure(Fig::speaker_on_ms, (run.off->us - run.on->us) / 1000.0);
+	judge_dos_during_tone(run);
+}
+
 /* Exit: into a file the lines only now, then the exit status. */
 void judge_exit(Run &run)
 {
-	if (!run.c.console)
+	if (!run.c.console && run.off_at != Run::npos)
 		for (const emu::DosCall &d : run.tr.dos)
 			if (d.ah == 0x40 && d.before <= run.off_at) {
 				run.fault(FaultCode::line_timing,

@@ -40,16 +40,22 @@ double handler_allowance(Run &run)
 	const bool edges = run.tr.edges.rises > 0; /* QEMU's trace tells the reloads */
 	std::vector<double> plain, with_irq;
 	PitReads pit;
-	int64_t reads = 0, last_us = -1, gap_us = 0, last_clocks = 0;
+	int64_t reads = 0, timed = 0, last_us = -1, gap_us = 0, last_clocks = 0;
 	emu::Irq0Edges last_edges;
 
 	for (size_t i = 0; i < run.off_at; i++) {
 		PitAccess a = pit.next(run.p[i], i);
-		if (i <= run.read_at[2] || a.kind != PitAccess::read || !a.whole || a.counter)
+		if (i <= run.read_at[2] || a.kind != PitAccess::read || !a.last || a.counter)
 			continue;
+		/* every count read is a poll; a latched one alone tells the time */
+		if (!a.whole) {
+			reads++;
+			continue;
+		}
 		const emu::PortAccess &at = run.p[a.latched_at];
 		const int64_t t = clock.next(a.count, at.edges);
-		if (reads++) {
+		reads++;
+		if (timed++) {
 			gap_us = std::max(gap_us, at.us - last_us);
 			(at.edges.rises > last_edges.rises ? with_irq : plain)
 			    .push_back((double)(t - last_clocks));
@@ -82,6 +88,68 @@ double handler_allowance(Run &run)
 
 } // namespace
 
+void judge_irq0_served(Run &run)
+{
+	const emu::ProgramTrace &tr = run.tr;
+	struct Point {
+		const emu::ClockReading *at;
+		int64_t us;
+	};
+	std::vector<Point> points;
+	auto add = [&points](const emu::ClockReading &c, int64_t us) {
+		if (c.taken && c.tick >= 0)
+			points.push_back({&c, us});
+	};
+	add(tr.start, 0);
+	for (const emu::DosCall &d : tr.dos) {
+		add(d.begin, d.us_begin);
+		add(d.end, d.us_end);
+	}
+	if (points.empty())
+		return;
+	/* each raise of IRQ 0 is served by the BIOS's handler, which moves
+	 * the tick; one may wait while the stand-in serves a DOS call (the
+	 * PIC holds one) */
+	const Point &first = points.front();
+	int64_t fine_us = first.us;
+	for (const Point &x : points) {
+		const int64_t raised = (int64_t)x.at->edges.rises - first.at->edges.rises;
+		const int64_t served = (x.at->tick - first.at->tick) & 0xffff;
+		if (raised - served <= 1) {
+			fine_us = x.us;
+			continue;
+		}
+		const bool over_wait = run.off && run.report_end >= 0 &&
+				       fine_us <= run.report_end && x.us >= run.off->us;
+		run.r.faults.push_back(
+		    {FaultCode::irq0_not_served,
+		     "IRQ 0 was raised " + std::to_string(raised) +
+			 " times from the program's start to " + fixed((double)x.us / 1000, 1) +
+			 " ms by the guest's clock, but the BIOS tick (0040:006C) moved by " +
+			 std::to_string(served) + ": interrupts were masked" +
+			 (over_wait ? " during the wait" : "") + " (between " +
+			 fixed((double)fine_us / 1000, 1) + " and " +
+			 fixed((double)x.us / 1000, 1) + " ms), and the PC's time of day lost " +
+			 std::to_string(raised - served) + " ticks",
+		     fine_us});
+		return;
+	}
+}
+
+void judge_dos_during_tone(Run &run)
+{
+	for (const emu::DosCall &d : run.tr.dos)
+		if (d.before > run.on_at && d.before <= run.off_at && d.ah != 0x40) {
+			run.fault(FaultCode::dos_during_tone,
+				  "while the tone sounded the program asked DOS for "
+				  "INT 21h AX=" +
+				      hex(d.ah << 8 | d.al, 4).substr(2) +
+				      "h; start-up asks what it needs once, "
+				      "before the tone");
+			break;
+		}
+}
+
 bool judge_wait(Run &run)
 {
 	const std::vector<emu::PortAccess> &p = run.p;
@@ -104,16 +172,7 @@ bool judge_wait(Run &run)
 	}
 	run.off_at = off_at;
 	run.off = &p[off_at];
-	for (const emu::DosCall &d : run.tr.dos)
-		if (d.before > run.on_at && d.before <= off_at && d.ah != 0x40) {
-			run.fault(FaultCode::dos_during_tone,
-				  "while the tone sounded the program asked DOS for "
-				  "INT 21h AX=" +
-				      hex(d.ah << 8 | d.al, 4).substr(2) +
-				      "h; start-up asks what it needs once, "
-				      "before the tone");
-			break;
-		}
+	judge_dos_during_tone(run);
 
 	const double wait = (run.off->us - run.report_end) / 1000.0;
 	run.figure(Fig::report_ms, (run.report_end - run.on->us) / 1000.0);

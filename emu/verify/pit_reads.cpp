@@ -73,6 +73,7 @@ PitAccess PitReads::next(const emu::PortAccess &a, size_t index)
 	r.kind = PitAccess::read;
 	r.latched = s.latched;
 	r.high = byte(s.read_high);
+	r.last = s.access != 3 || r.high;
 	if (!s.latched)
 		return r;
 	if (s.access == 3 && !r.high) {

@@ -30,6 +30,7 @@ struct PitAccess {
 	int counter = -1;     /* for control, latch, write, read, status */
 	bool high = false;    /* write, read: the count's high byte */
 	bool latched = false; /* read: from the output latch */
+	bool last = false;    /* read: a count's last byte (latched or not) */
 	/* read: the last byte of a count latched whole (low then high): its
 	 * value, and the command that latched it */
 	bool whole = false;

@@ -51,6 +51,10 @@ struct Script {
 	int64_t handler_us = 0;	      /* IRQ 0's handler at each rise, delaying the poll after */
 	bool portb_on = false;	      /* port B's bits 0 and 1 set before the start */
 	int64_t edge_lag_us = 0;      /* IRQ 0's edges told this long after the counts show them */
+	bool irq0_masked_in_wait = false; /* cli ... sti around the wait: the BIOS tick stops */
+	bool tone_setup = true;		  /* counter 2's control word and count before the tone */
+	bool wait_reads_counter0 = true; /* else the wait touches no port (the BIOS tick, a loop) */
+	bool polls_latch = true;	 /* a wait on another clock: its polls latch counter 0 */
 };
 
 class Trace
@@ -101,10 +105,11 @@ public:
 		const uint32_t halves = (uint32_t)(c / (n / 2));
 		return {(halves + 1) / 2, halves / 2};
 	}
-	/* the stand-in's reading of counter 0 here */
+	/* the stand-in's reading of counter 0 and of the BIOS tick here */
 	emu::ClockReading reading() const
 	{
-		return {true, (uint16_t)count0(), edges(), run.trace.ports.size()};
+		return {true, (uint16_t)count0(), edges(), run.trace.ports.size(),
+			(int)((37 + edges().rises - unserved) & 0xffff)};
 	}
 	unsigned latch0()
 	{
@@ -118,6 +123,7 @@ public:
 
 	emu::QemuRun run;
 	int64_t us = 0;
+	uint32_t unserved = 0; /* IRQ 0's raises the BIOS did not serve */
 
 private:
 	long reload() const
@@ -146,11 +152,21 @@ struct Made {
 /* The made-up program's wait, from the end of the report. */
 void wait(const Script &s, Trace &t)
 {
+	if (!s.wait_reads_counter0) {
+		t.us += (int64_t)(s.wait_ms * 1000);
+		return;
+	}
 	if (s.wait_by_clock) {
 		const int64_t end = t.us - 10 + (int64_t)(s.wait_ms * 1000);
 		while (t.us + s.poll_us + 6 <= end) {
 			t.us += s.poll_us;
-			t.latch0();
+			if (s.polls_latch) {
+				t.latch0();
+				continue;
+			}
+			const unsigned c = t.count0();
+			t.port(false, 0x40, c & 0xff);
+			t.port(false, 0x40, c >> 8);
 		}
 		t.us = std::max(t.us, end);
 		return;
@@ -205,9 +221,11 @@ Made make(const Script &s)
 		t.dos(0x35, 0x23, 0);
 		t.dos(0x25, 0x23, 0);
 	}
-	t.port(true, 0x43, s.control);
-	t.port(true, 0x42, s.count_lo);
-	t.port(true, 0x42, s.count_hi);
+	if (s.tone_setup) {
+		t.port(true, 0x43, s.control);
+		t.port(true, 0x42, s.count_lo);
+		t.port(true, 0x42, s.count_hi);
+	}
 	t.port(false, 0x61, port_b);
 	t.port(true, 0x61, port_b | 3);
 	int64_t on = t.us;
@@ -226,7 +244,10 @@ Made make(const Script &s)
 		write(lines);
 		lines.clear();
 	}
+	const uint32_t rises = t.edges().rises;
 	wait(s, t);
+	if (s.irq0_masked_in_wait) /* one raise waits in the PIC until sti */
+		t.unserved = t.edges().rises - rises - 1;
 	if (s.reread_port_b)
 		t.port(false, 0x61, port_b);
 	t.port(true, 0x61, port_b & s.off_mask);
@@ -338,6 +359,14 @@ const Row rows[] = {
     {"a DOS call the stand-in does not answer", [](Script &s) { s.unsupported = 0x4800; },
      FaultCode::dos_call},
     {"a tone 2 Hz high", [](Script &s) { s.tone_hz = 852.5; }, FaultCode::tone_frequency},
+    {"interrupts masked during the wait", [](Script &s) { s.irq0_masked_in_wait = true; },
+     FaultCode::irq0_not_served},
+    {"interrupts masked during the wait, counter 0 fast",
+     [](Script &s) {
+	     s.irq0_masked_in_wait = true;
+	     s.counter0_count = 1193;
+     },
+     FaultCode::irq0_not_served},
 
     {"counter 0 left at 1193 in mode 2", [](Script &s) { s.counter0_count = 1193; }, std::nullopt},
     {"counter 0 left at 1704 in mode 3",
@@ -572,6 +601,117 @@ TEST(JudgeQemu, TheHandlersFiguresComeTogether)
 			  std::string::npos)
 		    << handler_us;
 	}
+}
+
+/* Once the port sequence breaks, each case still judges what it can: the
+ * output by its form, the exit status, the speaker's time and the DOS
+ * calls while it sounded; each fault once. */
+struct AfterLost {
+	const char *what;
+	std::function<void(Script &)> change;
+	std::vector<FaultCode> faults;
+};
+
+const AfterLost after_lost[] = {
+    {"no tone set up, exit status 3",
+     [](Script &s) {
+	     s.tone_setup = false;
+	     s.exit_code = 3;
+     },
+     {FaultCode::sequence, FaultCode::exit_status}},
+    {"no tone set up, LF without CR",
+     [](Script &s) {
+	     s.tone_setup = false;
+	     s.cr = false;
+     },
+     {FaultCode::sequence, FaultCode::output}},
+    {"no tone set up, into a file while the tone sounds",
+     [](Script &s) {
+	     s.tone_setup = false;
+	     s.console = false;
+	     s.output_early = true;
+     },
+     {FaultCode::sequence, FaultCode::line_timing}},
+    {"no tone set up, standard output asked about during the report",
+     [](Script &s) {
+	     s.tone_setup = false;
+	     s.devinfo_late = true;
+     },
+     {FaultCode::sequence, FaultCode::dos_during_tone}},
+    {"no tone set up, the tone 2 Hz high",
+     [](Script &s) {
+	     s.tone_setup = false;
+	     s.tone_hz = 852.5;
+     },
+     {FaultCode::sequence, FaultCode::tone_frequency}},
+};
+
+TEST(JudgeQemu, AfterASequenceFaultTheRestIsStillJudged)
+{
+	for (const AfterLost &row : after_lost) {
+		Script s;
+		row.change(s);
+		verify::CaseResult r = judge(s);
+
+		for (FaultCode code : row.faults)
+			EXPECT_TRUE(r.has(code)) << row.what << ": no " << code << "\n" << codes(r);
+		EXPECT_NE(r.figure(verify::Fig::speaker_on_ms), nullptr) << row.what;
+		for (size_t i = 0; i < r.faults.size(); i++)
+			for (size_t j = 0; j < i; j++)
+				EXPECT_FALSE(r.faults[i].code == r.faults[j].code &&
+					     r.faults[i].text == r.faults[j].text)
+				    << row.what << ": listed twice\n"
+				    << codes(r);
+	}
+}
+
+/* A program with nothing of the run but "hello" and exit status 3. */
+TEST(JudgeQemu, AProgramThatOnlyPrintsHelloIsToldEveryFault)
+{
+	Made m = make(Script{});
+	emu::ProgramTrace &tr = m.run.trace;
+	tr.ports.clear();
+	tr.dos.clear();
+	tr.dos.push_back({10, 20, 0x40, 0, 1, "hello\r\n", 0, tr.start, tr.start});
+	tr.dos.push_back({30, 40, 0x4c, 3, 0, "", 0, tr.start, tr.start});
+	tr.code = 3;
+	m.run.console = "hello\r\n";
+	m.run.qemu_status = 7;
+	m.sound.tones.clear();
+	verify::CaseResult r = verify::judge_qemu(m.c, m.run, m.sound);
+
+	for (FaultCode code : {FaultCode::sequence, FaultCode::port_b_reads, FaultCode::output,
+			       FaultCode::exit_status, FaultCode::tone})
+		EXPECT_TRUE(r.has(code)) << "no " << code << "\n" << codes(r);
+	EXPECT_FALSE(r.has(FaultCode::run)) << codes(r);
+}
+
+/* The wait's figures where its polls do not latch counter 0, or where it
+ * reads no counter 0 at all (it waits on the BIOS tick, or a loop): its
+ * length by IRQ 0's reloads, within a period, and every count it read. */
+TEST(JudgeQemu, FiguresOfAWaitThatLatchesNoCount)
+{
+	Script tick;
+	tick.console = false;
+	tick.wait_reads_counter0 = false;
+	verify::CaseResult r = judge(tick);
+	ASSERT_NE(r.figure(verify::Fig::wait_ms), nullptr) << codes(r);
+	EXPECT_NEAR(r.figure(verify::Fig::wait_ms)->value, 4000, 55) << codes(r);
+	ASSERT_NE(r.figure(verify::Fig::speaker_on_ms), nullptr);
+	EXPECT_NEAR(r.figure(verify::Fig::speaker_on_ms)->value, 4000, 55);
+
+	tick.counter0_count = 1193; /* a period of 1 ms */
+	r = judge(tick);
+	EXPECT_NEAR(r.figure(verify::Fig::wait_ms)->value, 4000, 1.1) << codes(r);
+
+	Script unlatched;
+	unlatched.wait_by_clock = true;
+	unlatched.polls_latch = false;
+	unlatched.poll_us = 1000;
+	r = judge(unlatched);
+	ASSERT_NE(r.figure(verify::Fig::counter0_reads), nullptr);
+	/* a poll each 1004 µs: 1000, and the two reads */
+	EXPECT_NEAR(r.figure(verify::Fig::counter0_reads)->value, 4000 / 1.004, 2) << codes(r);
 }
 
 TEST(JudgeTrace, CtrlCRunTellsAChangedHandlerState)

@@ -88,17 +88,19 @@ TEST(TraceMarker, ExitA1EndsTheRunWithItsCode)
 TEST(TraceMarker, ClockA2IsTheStartOrADosCallsBeginAndEnd)
 {
 	Log log;
-	log.irq0(0).mark(0xa2, {0x34, 0x12}).mark(0xa0).irq0(1).in(0x40).in(0x40);
-	log.mark(0xb0, {0x40, 0x00, 0x01}).mark(0xa2, {0x00, 0x80}).irq0(0);
+	log.irq0(0).mark(0xa2, {0x34, 0x12, 0x25, 0x00}).mark(0xa0).irq0(1).in(0x40).in(0x40);
+	log.mark(0xb0, {0x40, 0x00, 0x01}).mark(0xa2, {0x00, 0x80, 0x26, 0x00}).irq0(0);
 	/* the stand-in's latch and reads come between the marker and the
-	 * count; the reading's edges are those at the latch */
+	 * count, then the BIOS tick; the reading's edges are those at the latch */
 	log.mark(0xa2).port(true, 0x43, 0x00).in(0x40).irq0(1).in(0x40);
-	log.port(true, 0x80, 0xff).port(true, 0x80, 0x7f).mark(0xb1);
+	log.port(true, 0x80, 0xff).port(true, 0x80, 0x7f).port(true, 0x80, 0x26);
+	log.port(true, 0x80, 0x01).mark(0xb1);
 	emu::ProgramTrace t = log.finish();
 
 	EXPECT_TRUE(t.start.taken);
 	EXPECT_EQ(t.start.count, 0x1234);
 	EXPECT_EQ(t.start.before, 0u);
+	EXPECT_EQ(t.start.tick, 0x25);
 	ASSERT_EQ(t.dos.size(), 1u);
 	const emu::DosCall &d = t.dos[0];
 	EXPECT_EQ(d.begin.count, 0x8000);
@@ -106,6 +108,8 @@ TEST(TraceMarker, ClockA2IsTheStartOrADosCallsBeginAndEnd)
 	EXPECT_EQ(d.begin.edges.rises, 1u);
 	EXPECT_EQ(d.begin.edges.falls, 0u);
 	EXPECT_EQ(d.end.count, 0x7fff);
+	EXPECT_EQ(d.begin.tick, 0x26);
+	EXPECT_EQ(d.end.tick, 0x126);
 	EXPECT_EQ(d.end.edges.falls, 1u);
 	EXPECT_EQ(d.end.edges.rises, 1u) << "the rise after the latch is not the reading's";
 	EXPECT_EQ(t.edges.rises, 2u);

@@ -18,10 +18,16 @@ struct Access {
 	unsigned port, value, size;
 };
 
+/* Not an access: IRQ 0's level, as the PIC tells it. */
+const unsigned irq0_line = 0x10000;
+
 std::string trace_line(int64_t us, const Access &a)
 {
 	char b[200];
 
+	if (a.port == irq0_line)
+		return "77@1000.000000:pic_set_irq master 1 irq 0 level " +
+		       std::to_string(a.value) + "\n";
 	std::snprintf(b, sizeof(b),
 		      "77@%lld.%06lld:memory_region_ops_%s cpu 0 mr 0x5555 addr 0x%x value 0x%x "
 		      "size %u name 'x'\n",
@@ -92,6 +98,25 @@ const LogRow log_rows[] = {
      -1},
     {"a 16-bit write to port 0x80 is no marker", {{true, 0x80, 0x5a, 2}, mark(0xc0)}, 2, 0},
     {"a 16-bit read", {{false, 0x42, 0x1234, 2}}, 1, 0},
+    /* QEMU logs a wider access to the timer as byte accesses to the next ports */
+    {"a 16-bit read of counter 0, logged as two bytes",
+     {pit_read, {false, 0x41, 0x34, 1}, pit_read},
+     2,
+     0},
+    {"a 16-bit write to port 0x42, logged as two bytes",
+     {pit_read, {true, 0x42, 0x7b, 1}, {true, 0x43, 0x05, 1}},
+     2,
+     1},
+    {"a 32-bit read of counter 0, logged as four bytes",
+     {{false, 0x40, 1, 1}, {false, 0x41, 2, 1}, {false, 0x42, 3, 1}, {false, 0x43, 4, 1}},
+     1,
+     0},
+    {"two reads of counter 0 stay two", {pit_read, pit_read}, 2, -1},
+    {"a read then a write of the next port stay two", {pit_read, {true, 0x41, 0x12, 1}}, 2, -1},
+    {"an interrupt's level between keeps them apart",
+     {pit_read, {false, irq0_line, 1, 0}, {false, 0x41, 0x34, 1}},
+     2,
+     -1},
 };
 
 class ReadTrace : public testing::TestWithParam<LogRow>
@@ -206,6 +231,23 @@ TEST(ReadTrace, CtrlCEndTellsWhetherTheHandlerChangedTheState)
 		EXPECT_EQ(t.int23_changed_state, changes != 0);
 		EXPECT_EQ(t.ports.size(), 1u);
 	}
+}
+
+/* The stand-in's A2: counter 0's count, then the BIOS tick's low word,
+ * here as a DOS call begins. */
+TEST(ReadTrace, AClockReadingHoldsTheCountAndTheTick)
+{
+	emu::ProgramTrace t =
+	    read_log(run_of({pit_read}, {key, mark(0xb0), mark(0x4c), mark(0x00), mark(0x00), key,
+					 mark(0xa2), mark(0x34), mark(0x12), mark(0x25), mark(0x01),
+					 key, mark(0xa1), mark(0x00)}));
+
+	ASSERT_EQ(t.dos.size(), 1u);
+	EXPECT_TRUE(t.dos[0].begin.taken);
+	EXPECT_EQ(t.dos[0].begin.count, 0x1234);
+	EXPECT_EQ(t.dos[0].begin.tick, 0x125);
+	EXPECT_EQ(t.end, emu::End::exit);
+	EXPECT_EQ(t.ports.size(), 1u);
 }
 
 } // namespace
