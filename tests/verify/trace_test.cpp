@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Logs, ReadTrace, testing::ValuesIn(log_rows),
 			 });
 
 /* The stand-in's clock: A2, its own latch of counter 0 and two reads,
- * then the count's bytes. */
+ * then the count's bytes and the BIOS tick's. */
 std::vector<Access> clock_reading()
 {
 	return {key,
@@ -156,7 +156,9 @@ std::vector<Access> clock_reading()
 		{false, 0x40, 0x34, 1},
 		{false, 0x40, 0x12, 1},
 		mark(0x34),
-		mark(0x12)};
+		mark(0x12),
+		mark(0x25),
+		mark(0x00)};
 }
 
 /* Each way of ending, the stand-in's clock read as it ends. */
@@ -206,6 +208,7 @@ TEST_P(ReadTraceEnd, TheStandinsClockIsNotTheProgramsAccess)
 	    << "the last taken as the program's: port " << std::hex << t.ports.back().port;
 	EXPECT_TRUE(t.last.taken);
 	EXPECT_EQ(t.last.count, 0x1234);
+	EXPECT_EQ(t.last.tick, 0x25);
 }
 
 void PrintTo(const EndRow &r, std::ostream *o)
