@@ -1,10 +1,13 @@
 #include "case_result.h"
 
+#include <cstddef>
+#include <iterator>
+
 namespace verify {
 
 namespace {
 
-const struct {
+constexpr struct {
 	Fig fig;
 	const char *key, *unit;
 } fig_names[] = {
@@ -27,6 +30,16 @@ const struct {
     {Fig::reruns_after_host_stall, "reruns_after_host_stall", ""},
 };
 
+/* a row for every figure, in the enum's order */
+constexpr bool figs_in_order()
+{
+	for (size_t i = 0; i < std::size(fig_names); i++)
+		if ((size_t)fig_names[i].fig != i)
+			return false;
+	return (size_t)Fig::end_of_figs == std::size(fig_names);
+}
+static_assert(figs_in_order(), "one row a figure, in the enum's order");
+
 const char *const verdict_names[] = {"holds", "fails", "could_not_judge"};
 const char *const event_kind_names[] = {"port", "dos", "mark"};
 
@@ -46,6 +59,14 @@ const char *fig_unit(Fig f)
 		if (n.fig == f)
 			return n.unit;
 	return "";
+}
+
+std::optional<Fig> fig_from_key(const std::string &key)
+{
+	for (const auto &n : fig_names)
+		if (key == n.key)
+			return n.fig;
+	return std::nullopt;
 }
 
 const char *verdict_name(Verdict v)

@@ -40,9 +40,12 @@ enum class Fig {
 	baseline_spread_s,
 	run_length_s,
 	reruns_after_host_stall,
+	end_of_figs, /* not a figure: new ones go above, each with its row */
 };
 const char *fig_key(Fig f);
 const char *fig_unit(Fig f);
+/* The figure of a key; none for a key no figure has. */
+std::optional<Fig> fig_from_key(const std::string &key);
 
 struct Figure {
 	Fig fig;

@@ -2,8 +2,10 @@
  * it, reading recordings, writing the file, and pitpage. */
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 
 #include "axis.h"
+#include "captions.h"
 #include "fixture.h"
 #include "html.h"
 #include "page.h"
@@ -88,6 +90,22 @@ TEST(PageText, EscapesMarkupAndShowsControlCharacters)
 	};
 	for (auto t : table)
 		EXPECT_EQ(page::esc(t.in), t.out) << t.in;
+}
+
+/* Each of the verifier's figures has a caption of its own, in words. */
+TEST(PageCaptions, EveryFigureHasItsOwn)
+{
+	std::set<std::string> seen;
+	for (int i = 0; i < (int)verify::Fig::end_of_figs; i++) {
+		const std::string key = verify::fig_key((verify::Fig)i);
+		const std::string caption = page::figure_caption(key);
+		EXPECT_EQ(caption, page::figure_caption((verify::Fig)i))
+		    << key << ": not by its key";
+		EXPECT_FALSE(caption.empty()) << key;
+		EXPECT_EQ(caption.find('_'), std::string::npos) << key;
+		EXPECT_TRUE(seen.insert(caption).second) << key << ": " << caption << " twice";
+	}
+	EXPECT_EQ(page::figure_caption("no_such_figure"), "no such figure");
 }
 
 TEST_F(Folder, EachCaseHasItsSectionTimelineAndSound)

@@ -48,6 +48,19 @@ TEST(FaultCode, OnlyTheWaitTheToneAndTheRunLengthAreOfTiming)
 					       FaultCode::tone, FaultCode::run_length}));
 }
 
+TEST(RecordNames, EachFigureHasItsOwnKeyAndIsFoundByIt)
+{
+	std::set<std::string> keys;
+	for (int i = 0; i < (int)verify::Fig::end_of_figs; i++) {
+		const verify::Fig f = (verify::Fig)i;
+		const std::string key = verify::fig_key(f);
+		EXPECT_FALSE(key.empty()) << i;
+		EXPECT_TRUE(keys.insert(key).second) << key << " twice";
+		EXPECT_EQ(verify::fig_from_key(key), f) << key;
+	}
+	EXPECT_EQ(verify::fig_from_key("wait"), std::nullopt);
+}
+
 TEST(RecordNames, EventKindsAndVerdictsRoundTrip)
 {
 	for (verify::EventKind k :
