@@ -163,7 +163,7 @@ std::vector<uint8_t> make_disk(const std::vector<uint8_t> &com, const QemuCase &
 	cfg.counter0_count = (uint16_t)(c.counter0_count & 0xffff); /* 65536 is 0 */
 	cfg.writes = (uint8_t)c.writes;
 	cfg.flags = (c.portb_on ? CFG_PORTB_ON : 0) | (c.dos_clobbers_high ? CFG_CLOBBER : 0) |
-		    CFG_WATCHDOG;
+		    CFG_WATCHDOG | CFG_RTC_BUSY_WAIT;
 	return make_standin_disk(com, cfg);
 }
 

@@ -105,6 +105,10 @@ struct ProgramTrace {
 	int64_t us_end = 0;	     /* guest clock, as PortAccess::us */
 	ClockReading start, last;    /* counter 0 just before the start; its last reading */
 	Irq0Edges edges;	     /* all IRQ 0's level changes up to the end */
+	/* The BIOS's INT 15h waits (AH=86h) the program asked for, each
+	 * before ports[i]: each ends within one of the RTC's periods, 1/1024
+	 * s, after the time asked, which the program cannot make finer. */
+	std::vector<size_t> bios_waits;
 	/* For End::ctrl_c: the stand-in's default INT 23h handler found the
 	 * registers, flags or stack not as DOS gave them to the program's
 	 * handler; int23_changes says which (Int23Change bits). */

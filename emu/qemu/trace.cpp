@@ -169,7 +169,7 @@ bool TraceReader::marker(uint8_t m)
 		here = m == M_DOS_END || m == M_EXIT || m == M_UNSUPPORTED || m == M_CLOCK;
 		break;
 	case State::bios:
-		here = m == M_BIOS || m == M_BIOS_END;
+		here = m == M_BIOS || m == M_BIOS_END || m == M_BIOS_WAIT;
 		break;
 	case State::ended:
 		break;
@@ -188,6 +188,7 @@ bool TraceReader::marker(uint8_t m)
 	    {M_DOS_END, 0, &TraceReader::on_dos_end},
 	    {M_BIOS, 0, &TraceReader::on_bios},
 	    {M_BIOS_END, 0, &TraceReader::on_bios_end},
+	    {M_BIOS_WAIT, 0, &TraceReader::on_bios_wait},
 	    {M_UNSUPPORTED, 2, &TraceReader::on_unsupported},
 	    {M_FAILED, 1, &TraceReader::on_failed},
 	};
@@ -303,6 +304,11 @@ void TraceReader::on_bios_end()
 {
 	if (!--depth_)
 		state_ = State::program;
+}
+
+void TraceReader::on_bios_wait()
+{
+	out_.bios_waits.push_back(out_.ports.size());
 }
 
 void TraceReader::on_unsupported()

@@ -59,6 +59,7 @@ private:
 	void on_dos_end();     /* B1 */
 	void on_bios();	       /* C0 */
 	void on_bios_end();    /* C1 */
+	void on_bios_wait();   /* C2 */
 	void on_unsupported(); /* EE AH AL */
 	void on_failed();      /* EF n */
 

@@ -195,6 +195,7 @@ stage2:
 	addw	$6, %si
 	cmpw	$bios_hooks_end, %si
 	jb	8b
+	movw	$int15_entry, %es:0x15*4
 	movw	$int20, %es:0x20*4
 	movw	$0, %es:0x20*4+2
 	movw	$int21, %es:0x21*4
@@ -315,6 +316,74 @@ old_\v:	.long	0
 	.endr
 	service_hook 15
 	service_hook 1a
+
+/*
+ * INT 15h AH=86h, wait CX:DX microseconds, on QEMU (CFG_RTC_BUSY_WAIT).
+ * The BIOS's own wait halts the CPU between the RTC's interrupts, and
+ * QEMU's clock (-icount, sleep=off) then loses every other one: a 4 s
+ * wait lasted 7.7 s. And it counts 977 us at each interrupt (every
+ * 976.5625 us), the first however soon it comes: 0.9 ms early. So the
+ * wait is asked of the BIOS as AH=83h, which counts the same interrupts,
+ * for 977 us times the periods CX:DX takes, rounded up (it ends one
+ * interrupt later: never early, late by under one period), and its flag
+ * polled here with interrupts on, no HLT. CF and AX as the BIOS gives
+ * them, the other registers kept; in the BIOS's bracket.
+ */
+int15_entry:
+	cmpb	$0x86, %ah
+	jne	irq_15
+	testb	$CFG_RTC_BUSY_WAIT, %cs:config + CFG_FLAGS
+	jz	irq_15
+	pushw	%ax
+	mark	M_BIOS
+	mark	M_BIOS_WAIT
+	popw	%ax
+	pushw	%bp
+	movw	%sp, %bp		/* the caller's flags at 6(%bp) */
+	pushw	%es
+	pushal				/* its AX at -6(%bp) */
+	movw	%cx, %ax
+	shll	$16, %eax
+	movw	%dx, %ax		/* EAX = CX:DX */
+	movl	$16, %ecx
+	mull	%ecx			/* EDX:EAX = us * 1024 / 64 */
+	addl	$15624, %eax
+	adcl	$0, %edx
+	movl	$15625, %ecx		/* 1,000,000 / 64 */
+	divl	%ecx			/* EAX = periods of 1/1024 s, rounded up */
+	movl	$977, %ecx
+	mull	%ecx
+	testl	%edx, %edx
+	jz	25f
+	orl	$-1, %eax		/* beyond the BIOS's count: its longest */
+25:	movw	%ax, %dx
+	shrl	$16, %eax
+	movw	%ax, %cx		/* CX:DX: the BIOS's microseconds */
+	xorw	%bx, %bx
+	movw	%bx, %es		/* the flag, in the stand-in's segment 0 */
+	movw	$wait_flag, %bx
+	movb	$0, %cs:wait_flag
+	movw	$0x8300, %ax		/* set the interval */
+	pushf
+	lcall	*%cs:old_15
+	jc	23f			/* a wait already set: AH says so */
+	sti
+24:	testb	$0x80, %cs:wait_flag	/* the BIOS sets bit 7 when it is over */
+	jz	24b
+	cli
+23:	movw	%ax, -6(%bp)
+	pushf
+	popw	%bx
+	andw	$1, %bx			/* CF into the caller's flags */
+	andw	$0xfffe, 6(%bp)
+	orw	%bx, 6(%bp)
+	popal
+	popw	%es
+	pushw	%ax
+	mark	M_BIOS_END
+	popw	%ax
+	popw	%bp
+	iret
 
 bios_hooks:
 	.irp	v, 08, 09, 0a, 0b, 0c, 0d, 0e, 0f, 70, 71, 72, 73, 74, 75, 76, 77, 15, 1a
@@ -639,6 +708,8 @@ dos_resize:
 mem_top:
 	.word	0
 break_flag:
+	.byte	0
+wait_flag:				/* INT 15h AH=83h's, for AH=86h */
 	.byte	0
 given_valid:
 	.byte	0

@@ -20,6 +20,7 @@
 #define CFG_PORTB_ON 1		  /* port B's gate and speaker bits set before the start */
 #define CFG_CLOBBER 2		  /* INT 21h changes the upper halves of the registers */
 #define CFG_WATCHDOG 4		  /* arm the PC's watchdog as the program starts */
+#define CFG_RTC_BUSY_WAIT 8	  /* INT 15h AH=86h: the BIOS's AH=83h, polled */
 #define CFG_SCREEN 0x80		  /* a PC with no DOS: the screen is the console (screen.S) */
 #define CFG_FONT_LBA 32		  /* word: with CFG_SCREEN, where the font's sectors start */
 #define CFG_MAGIC_WORD 0x56544950 /* "PITV" as a little-endian dword */
@@ -38,6 +39,7 @@
  *   B0 AH AL BL .. B1   one INT 21h call, served by the stand-in
  *   C0 .. C1       the BIOS at work (an interrupt, INT 15h, INT 1Ah),
  *                  not the program; these nest
+ *   C2             (in C0 .. C1) the BIOS's wait, INT 15h AH=86h
  *   A1 code        the program ended with this return code
  *   A3 n           Ctrl-C ended it (the INT 23h default); n: what the
  *                  program's INT 23h handler did not hand on as DOS
@@ -55,6 +57,7 @@
 #define M_DOS_END 0xb1
 #define M_BIOS 0xc0
 #define M_BIOS_END 0xc1
+#define M_BIOS_WAIT 0xc2
 #define M_UNSUPPORTED 0xee
 #define M_FAILED 0xef
 

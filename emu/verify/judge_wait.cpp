@@ -4,7 +4,9 @@
  * late by at most 1 ms, but where counter 0 was left fast with the BIOS's
  * handler on every interrupt: there the handler hides the top counts of
  * every period, so that no program can tell how long it ran, and each
- * interrupt may make a sound wait late by the handler's time.
+ * interrupt may make a sound wait late by the handler's time; and a wait
+ * asked of the PC's INT 15h service ends up to one of the RTC's periods
+ * late, which no program can make finer.
  */
 #include <algorithm>
 #include <cmath>
@@ -22,6 +24,7 @@ const double wait_ms = 4000;
 /* never early: 0.01 ms is the 2 ppm between the 8254's 1193180 Hz and
  * QEMU's 1193182 Hz */
 const double early_ms = 0.01, late_ms = 1;
+const double rtc_period_ms = 1000.0 / 1024; /* the RTC's periodic interrupt */
 
 double median(std::vector<double> v)
 {
@@ -179,7 +182,17 @@ bool judge_wait(Run &run)
 	run.figure(Fig::wait_ms, wait);
 	run.figure(Fig::speaker_on_ms, (run.off->us - run.on->us) / 1000.0);
 	run.figure(Fig::counter0_mode, pit_mode((unsigned)run.r.status[0]));
-	const double allowance = handler_allowance(run);
+	const double handler = handler_allowance(run);
+	/* a wait asked of the PC's INT 15h service (AH=86h) ends within one
+	 * of the RTC's periods after the time asked: the PC's resolution. One
+	 * period in all: many short waits each late is the program's choice */
+	const bool asked_bios =
+	    std::any_of(run.tr.bios_waits.begin(), run.tr.bios_waits.end(),
+			[&](size_t at) { return at >= run.next && at <= off_at; });
+	const double bios = asked_bios ? rtc_period_ms : 0;
+	const double allowance = handler + bios;
+	if (bios > 0)
+		run.figure(Fig::wait_late_bound_ms, late_ms + allowance);
 	if (wait < wait_ms - early_ms)
 		run.fault(FaultCode::wait,
 			  "from the end of the report to the switch-off " + fixed(wait, 3) +
@@ -188,9 +201,14 @@ bool judge_wait(Run &run)
 		run.fault(FaultCode::wait,
 			  "from the end of the report to the switch-off " + fixed(wait, 3) +
 			      " ms passed by the guest's clock, not 4000 ms within " +
-			      (allowance > 0 ? fixed(late_ms + allowance, 3) +
-						   " ms (1 ms, and the BIOS's handler's time "
-						   "at each interrupt)"
+			      (allowance > 0 ? fixed(late_ms + allowance, 3) + " ms (1 ms" +
+						   (handler > 0 ? ", the BIOS's handler's time at "
+								  "each interrupt"
+								: "") +
+						   (bios > 0 ? ", one of the RTC's periods for a "
+							       "wait asked of the BIOS"
+							     : "") +
+						   ")"
 					     : std::string("1 ms")));
 	return true;
 }

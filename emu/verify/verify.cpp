@@ -173,7 +173,7 @@ const Case cases[] = {
     {{"dosbox", Emulator::dosbox,
       "standard output redirected to a file; run length against a program that exits at once",
       "another PC and DOS: three well-formed lines, counter 2 in mode 3, exit status 0, and "
-      "a run 3.9 to 4.5 s longer than that of a program that exits at once",
+      "a run 3.85 to 4.5 s longer than that of a program that exits at once",
       "DOSBox's PC (the host's time)", "DOSBox's own DOS", "file",
       "as DOSBox's BIOS left it (mode 3)"},
      {}},

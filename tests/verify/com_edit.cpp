@@ -398,22 +398,33 @@ bool exit_kind(Code &c, std::mt19937 &rng, std::string &did)
 	return c.insert_near(anywhere(c, rng), 1, "\xcd\x20");
 }
 
-/* The wait's loop: the last backward branch before the switch-off, and
- * the code it calls, up to each callee's first RET. */
-std::vector<size_t> wait_code(const Code &c)
+/* The wait's loop: the last backward branch before the switch-off; its
+ * head and the place after the branch. */
+bool wait_loop(const Code &c, size_t &head, size_t &after)
 {
-	std::vector<size_t> v;
 	size_t on = 0, off = 0;
 	if (!c.speaker(on, off))
-		return v;
+		return false;
 	size_t back = off;
 	while (back > on && !(c.insns[back].relative && c.insns[back].target < c.insns[back].at))
 		back--;
 	if (back == on)
+		return false;
+	head = c.insns[back].target;
+	after = c.insns[back].at + c.insns[back].size;
+	return true;
+}
+
+/* The wait's loop and the code it calls, up to each callee's first RET. */
+std::vector<size_t> wait_code(const Code &c)
+{
+	std::vector<size_t> v;
+	size_t head = 0, after = 0;
+	if (!wait_loop(c, head, after))
 		return v;
 	std::vector<size_t> callees;
-	for (size_t i = 0; i <= back; i++)
-		if (c.insns[i].at >= c.insns[back].target) {
+	for (size_t i = 0; i < c.insns.size() && c.insns[i].at < after; i++)
+		if (c.insns[i].at >= head) {
 			v.push_back(i);
 			if (c.insns[i].id == X86_INS_CALL && c.insns[i].relative)
 				callees.push_back(c.insns[i].target);
@@ -470,6 +481,21 @@ bool load(const std::string &com, const std::string &elf, Program &p, std::strin
 	p.data_end = p.bytes.size();
 	if (elf_section(e, ".bss", bss, bss_size))
 		p.data_end = std::max(p.data_end, (size_t)(bss + bss_size - origin));
+	return true;
+}
+
+bool wait_by_bios(Program &p, std::string &error)
+{
+	Code c(p, p.data_end);
+	size_t head = 0, after = 0;
+	if (!wait_loop(c, head, after)) {
+		error = "the program has no wait loop before its switch-off";
+		return false;
+	}
+	/* MOV AH,86h; MOV CX,003Dh; MOV DX,0900h; INT 15h; JMP after */
+	const std::string call = std::string("\xb4\x86\xb9\x3d\x00\xba\x00\x09\xcd\x15", 10);
+	c.put(c.free_at, call + Code::jump(c.free_at + call.size(), after));
+	c.put(head, Code::jump(head, c.free_at));
 	return true;
 }
 

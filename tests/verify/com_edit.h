@@ -35,6 +35,10 @@ enum class Exit {
 /* The program's one INT 21h AH=4Ch, after its main returns, made `how`. */
 bool end_by(Program &p, Exit how, std::string &error);
 
+/* The program's wait made a call of the BIOS's: INT 15h AH=86h for
+ * CX:DX = 4,000,000 µs, from the head of its loop to the switch-off. */
+bool wait_by_bios(Program &p, std::string &error);
+
 enum class Rule {
 	control_word,  /* a control word to counter 0 or 1, or counter 0 set by the program */
 	pending_latch, /* a latch or read-back whose bytes are never all read */

@@ -47,6 +47,7 @@ struct Script {
 	uint32_t counter0_count = 0;  /* counter 0 left fast before the start; 0: 65536 */
 	bool reload_as_65536 = false; /* the wait takes every reload as 65536 clocks */
 	bool wait_by_clock = false;   /* the wait timed on another clock, polls spaced */
+	int bios_waits = 0;	      /* the wait asked of the BIOS's INT 15h, in parts, no polls */
 	int64_t poll_us = 100;	      /* between two polls of counter 0 */
 	int64_t handler_us = 0;	      /* IRQ 0's handler at each rise, delaying the poll after */
 	bool portb_on = false;	      /* port B's bits 0 and 1 set before the start */
@@ -152,6 +153,13 @@ struct Made {
 /* The made-up program's wait, from the end of the report. */
 void wait(const Script &s, Trace &t)
 {
+	if (s.bios_waits) {
+		for (int k = 0; k < s.bios_waits; k++) {
+			t.run.trace.bios_waits.push_back(t.run.trace.ports.size());
+			t.us += (int64_t)(s.wait_ms * 1000) / s.bios_waits;
+		}
+		return;
+	}
 	if (!s.wait_reads_counter0) {
 		t.us += (int64_t)(s.wait_ms * 1000);
 		return;
@@ -464,6 +472,32 @@ const Row rows[] = {
      },
      FaultCode::wait},
 
+    /* the PC's own INT 15h wait ends up to one of the RTC's periods late */
+    {"a wait by the BIOS's INT 15h, 1.9 ms late",
+     [](Script &s) {
+	     s.bios_waits = 1;
+	     s.wait_ms = 4001.9;
+     },
+     std::nullopt},
+    {"a wait by the BIOS's INT 15h, 2.1 ms late",
+     [](Script &s) {
+	     s.bios_waits = 1;
+	     s.wait_ms = 4002.1;
+     },
+     FaultCode::wait},
+    {"a wait by the BIOS's INT 15h, early",
+     [](Script &s) {
+	     s.bios_waits = 1;
+	     s.wait_ms = 3999.5;
+     },
+     FaultCode::wait},
+    /* one period in all, however many parts */
+    {"a wait by the BIOS's INT 15h in four parts, 2.1 ms late",
+     [](Script &s) {
+	     s.bios_waits = 4;
+	     s.wait_ms = 4002.1;
+     },
+     FaultCode::wait},
     {"port B already on, switched off with AND 0xFC", [](Script &s) { s.portb_on = true; },
      std::nullopt},
     {"port B already on, the switch-off clears bit 0 only",

@@ -119,7 +119,7 @@ TEST_F(RealRun, TheRecordHoldsEveryFieldOnAPathEmulatorsCannotTake)
 	bool timed = false;
 	for (const json &f : d["figures"])
 		if (f["key"] == "run_length_s")
-			timed = f["value"] >= 3.9 && f["value"] <= 4.5;
+			timed = f["value"] >= 3.85 && f["value"] <= 4.5;
 	EXPECT_TRUE(timed) << d["figures"];
 }
 

@@ -21,6 +21,9 @@ void PrintTo(const Length &l, std::ostream *o)
 const Length lengths[] = {
     {"as measured here", 0.70, 4.71, 0.74, false, 3.99, 0.04},
     {"just over the lower bound", 0.70, 4.61, 0.70, false, 3.91, 0.0},
+    /* DOSBox's own INT 15h AH=86h wait, 2% short there */
+    {"a wait by DOSBox's INT 15h", 0.70, 4.60, 0.70, false, 3.90, 0.0},
+    {"a wait of 3.8 s", 0.70, 4.50, 0.70, true, 3.80, 0.0},
     {"a wait of 3.5 s", 0.70, 4.20, 0.70, true, 3.50, 0.0},
     {"a wait of 4.7 s", 0.70, 5.40, 0.70, true, 4.70, 0.0},
     {"no second baseline", 0.70, 4.70, -1, false, 4.00, -1},

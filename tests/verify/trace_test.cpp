@@ -221,6 +221,19 @@ INSTANTIATE_TEST_SUITE_P(Ends, ReadTraceEnd, testing::ValuesIn(end_rows),
 				 return test_name(i.param.what);
 			 });
 
+/* C2 in the BIOS's bracket: the program asked the BIOS's INT 15h wait there. */
+TEST(ReadTrace, TellsTheBiosWaitOnlyInTheBiosBracket)
+{
+	emu::ProgramTrace in = read_log(
+	    run_of({pit_read, key, mark(0xc0), key, mark(0xc2), key, mark(0xc1), pit_read}));
+	EXPECT_EQ(in.bios_waits, std::vector<size_t>{1});
+	EXPECT_EQ(in.ports.size(), 2u);
+
+	emu::ProgramTrace out = read_log(run_of({pit_read, key, mark(0xc2)}));
+	EXPECT_TRUE(out.bios_waits.empty());
+	EXPECT_EQ(out.ports.size(), 3u) << "a program's own writes to port 0x80";
+}
+
 /* The INT 23h default's marker: A3, then what the program's handler changed. */
 TEST(ReadTrace, CtrlCEndTellsWhetherTheHandlerChangedTheState)
 {
