@@ -18,9 +18,7 @@ _start:
 	xorb	%al, %al
 	rep stosb
 
-	call	_ZN2rt3runEv		/* rt::run(): the exit status in AL */
-	movb	$0x4c, %ah		/* end with return code AL */
-	int	$0x21
+	call	_ZN2rt12run_and_exitEv	/* rt::run_and_exit(): DOS ends the program there */
 
 /*
  * INT 23h, Ctrl-C: DOS is about to end the program, whose own switch-off

@@ -57,6 +57,12 @@ void hook_break()
 	int21();
 }
 
+void exit(unsigned char status)
+{
+	asm volatile("movb $0x4c, %%ah\n\tint $0x21" : : "a"(status));
+	__builtin_unreachable();
+}
+
 unsigned short bios_ticks()
 {
 	unsigned short t;
@@ -75,7 +81,11 @@ char *heap_base()
 
 char *heap_limit()
 {
-	return (char *)__builtin_frame_address(0) - kStackReserve;
+	char *sp;
+
+	/* the stack pointer as start-up finds it (no frame pointer needed) */
+	asm("movl %%esp, %0" : "=r"(sp));
+	return sp - kStackReserve;
 }
 
 } // namespace dos

@@ -32,8 +32,18 @@ namespace rt {
 
 namespace {
 
-/* 1 in mode 3, where the count falls by 2 a clock and reloads twice a period. */
-unsigned char halve;
+/* A period within this many clocks of the BIOS's 65536 is taken as 65536:
+ * a slow PC's IRQ 0 handler and poll loop can hide that many counts after
+ * each reload. */
+const long kHiddenAtReload = 512;
+/* Polls spaced a period or more apart see the tick move by at most this
+ * much between them while they see no rise: the BIOS's 65536. */
+const unsigned short kSpacedTicks = 2;
+/* In mode 3, halves the tick may show fewer than the rises seen and still
+ * be taken to follow counter 0 (one IRQ 0 a period). */
+const long kTickLag = 4;
+/* The smallest fall before any fall is known. */
+const unsigned short kNoFall = 0xFFFF;
 
 /*
  * Counter 0 as a clock. A position is the number of clocks before the next
@@ -41,13 +51,18 @@ unsigned char halve;
  * count halved, before the end of the half under way.
  */
 struct Counter0 {
+	/* 1 in mode 3, where the count falls by 2 a clock and reloads twice a
+	 * period; learnt once at start-up, kept by every wait */
+	static unsigned char halve;
+
 	unsigned short first;  /* position at the first poll */
 	unsigned short last;   /* position at the latest poll */
 	unsigned long reloads; /* rises seen since the first poll; halves in mode 3 */
 	unsigned short top;    /* the highest position seen since the first reload;
 				  mode 3: in halves that IRQ 0 did not start */
-	unsigned short irq;    /* mode 3: the tick moved at the reload that began
-				  the half under way (or it is the first) */
+	bool known;            /* the half under way began at a reload seen, and
+				  (mode 3) the tick did not move there: its
+				  positions count for top */
 	unsigned short zero;   /* 1 once position 0 is seen (mode 2: from the start) */
 	unsigned short rise;   /* the biggest rise, at a reload */
 	unsigned short step;   /* the smallest fall between two polls */
@@ -56,6 +71,7 @@ struct Counter0 {
 	unsigned short jump;   /* the most it moved between two polls */
 };
 
+unsigned char Counter0::halve;
 Counter0 counter0;
 
 unsigned short position()
@@ -65,7 +81,7 @@ unsigned short position()
 	outb(PM_SEL_COUNTER(0) | PM_ACCESS_LATCH, PORT_PIT_MODE);
 	lo = inb(PORT_PIT_COUNTER0);
 	unsigned short count = lo | inb(PORT_PIT_COUNTER0) << 8;
-	return halve ? count >> 1 : count - 1;
+	return Counter0::halve ? count >> 1 : count - 1;
 }
 
 /* The time since the last poll: a rise of the position is a reload, a fall
@@ -78,20 +94,23 @@ void poll(Counter0 &c, unsigned short ticks, unsigned short now)
 	if (moved > c.jump)
 		c.jump = moved;
 	c.ticks = ticks;
-	long fell = (long)c.last - now;
+	if (now > c.last) {
+		unsigned short rise = now - c.last;
 
-	if (fell < 0) {
 		c.reloads++;
-		c.irq = halve ? moved : 0;
+		c.known = !c.halve | !moved;
 		/* not from before a fall is known: the first interval, from
 		 * the poll before the loop, is shorter than the loop's */
-		if (c.rise < -fell && c.step != 0xFFFF)
-			c.rise = -fell;
-	} else if (fell < c.step) {
-		c.step = fell;
+		if (c.rise < rise && c.step != kNoFall)
+			c.rise = rise;
+	} else {
+		unsigned short fell = c.last - now;
+
+		if (fell < c.step)
+			c.step = fell;
 	}
 	c.last = now;
-	if (!c.irq && now > c.top)
+	if (c.known && now > c.top)
 		c.top = now;
 	if (!now)
 		c.zero = 1;
@@ -109,7 +128,7 @@ void poll(Counter0 &c, unsigned short ticks, unsigned short now)
  */
 long shown_by_tick(const Counter0 &c)
 {
-	return ((c.ticks - 1L) << halve) - halve;
+	return ((c.ticks - 1L) << c.halve) - c.halve;
 }
 
 /*
@@ -133,15 +152,15 @@ long shown_by_tick(const Counter0 &c)
 long period(const Counter0 &c, long shown)
 {
 	/* signed: nothing seen yet is 0 or -1, never a wrapped-round 65536 */
-	long n = ((long)c.top << halve) + c.zero;
+	long n = ((long)c.top << c.halve) + c.zero;
 	/* a rise is kept only once a fall is known */
 	long by_rise = c.rise ? c.rise + (long)c.step : 0;
 
-	if (halve && shown + 4 < (long)c.reloads)
+	if (c.halve && shown + kTickLag < (long)c.reloads)
 		n--;
-	by_rise = (by_rise << halve) - halve;
-	if (n > PIT_MAX_COUNT - 512 || by_rise > PIT_MAX_COUNT - 512 ||
-	    (!c.reloads && shown > 0 && c.jump <= 2))
+	by_rise = (by_rise << c.halve) - c.halve;
+	if (n > PIT_MAX_COUNT - kHiddenAtReload || by_rise > PIT_MAX_COUNT - kHiddenAtReload ||
+	    (!c.reloads && shown > 0 && c.jump <= kSpacedTicks))
 		n = PIT_MAX_COUNT;
 	return n;
 }
@@ -157,7 +176,7 @@ __attribute__((noinline)) long elapsed(const Counter0 &c)
 
 	if (shown > reloads)
 		reloads = shown;
-	return (long)c.first - c.last + (reloads * n >> halve);
+	return (long)c.first - c.last + (reloads * n >> c.halve);
 }
 
 } // namespace
@@ -165,7 +184,7 @@ __attribute__((noinline)) long elapsed(const Counter0 &c)
 void init_delay()
 {
 	outb(PM_SEL_READBACK | PM_RB_NO_COUNT | PM_RB_COUNTER(0), PORT_PIT_MODE);
-	halve = (inb(PORT_PIT_COUNTER0) & PM_MODE3) == PM_MODE3;
+	Counter0::halve = (inb(PORT_PIT_COUNTER0) & PM_MODE3) == PM_MODE3;
 }
 
 void delay(unsigned short ms)
@@ -176,10 +195,10 @@ void delay(unsigned short ms)
 
 	c = Counter0{};
 	c.first = c.last = position();
-	c.irq = 1; /* the half under way is not known */
 	c.tick = dos::bios_ticks();
-	c.step = 0xFFFF;
-	c.zero = !halve || !c.first; /* mode 2's position 0 is a clock of its own */
+	c.step = kNoFall;
+	if (!c.halve || !c.first) /* mode 2's position 0 is a clock of its own */
+		c.zero = 1;
 	do {
 		unsigned short ticks = dos::bios_ticks() - c.tick;
 

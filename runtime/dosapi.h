@@ -14,6 +14,10 @@ int write(unsigned short handle, const char *buf, unsigned short len);
 unsigned short devinfo(unsigned short handle);
 /* The low word of the BIOS's tick count (0040:006C), which IRQ 0 keeps. */
 unsigned short bios_ticks();
+#ifdef REAL_MODE
+/* INT 21h AH=4Ch: DOS ends the program with this exit status. */
+[[noreturn]] void exit(unsigned char status);
+#endif
 /* Have rt::on_break run before DOS ends the program on Ctrl-C. */
 void hook_break();
 /* Free memory for the heap: [heap_base(), heap_limit()), the base

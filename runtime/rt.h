@@ -42,6 +42,10 @@ void start();
 int finish(int status);
 /* The whole run: start, main, finish; the exit status. */
 int run();
+#ifdef REAL_MODE
+/* The whole run, then DOS ends the program with its exit status. */
+[[noreturn]] void run_and_exit();
+#endif
 /* DOS is about to end the program on Ctrl-C: silence the speaker. The
  * simulated PC calls it; on real DOS the INT 23h stub does the same itself. */
 void on_break();

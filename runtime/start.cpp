@@ -43,6 +43,15 @@ int run()
 	return finish(program_main());
 }
 
+#ifdef REAL_MODE
+/* The .COM's entry comes here and never back: nothing of its registers
+ * need be kept for it. */
+void run_and_exit()
+{
+	dos::exit(run());
+}
+#endif
+
 void on_break()
 {
 	/* the program's own switch-off never comes: do it here */

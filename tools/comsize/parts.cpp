@@ -18,6 +18,7 @@ const std::vector<Rule> &pitdemo_rules()
 	    {"dos/int21.cpp", "dos::heap_base", "heap"},
 	    {"dos/int21.cpp", "dos::heap_limit", "heap"},
 	    {"dos/int21.cpp", "dos::bios_ticks", "wait"},
+	    {"dos/int21.cpp", "dos::exit", "entry"},
 	    {"dos/int21.cpp", "", "stdout"},
 	    {"dos/intdos.S", "", "stdout"}, /* the INT 21h routine: mostly stdout's */
 	    {"runtime/rt.h", "rt::printf", "printf"},
