@@ -7,27 +7,39 @@
  */
 #include "int21.h"
 
+/* lodsw and stosw walk regs in this order */
+#if REGS_AX != 0 || REGS_BX != 2 || REGS_ES != 4 || REGS_CX != 6 || REGS_DX != 8
+#error "intdos.S walks dos::Regs as AX, BX, ES, CX, DX, a word each"
+#endif
+
 	.code16
 	.text
 	.globl	_ZN3dos5int21Ev
 _ZN3dos5int21Ev:
 	pushal
-	pushw	%ds
 	pushw	%es
-	movw	_ZN3dos4regsE+REGS_AX, %ax
-	movw	_ZN3dos4regsE+REGS_BX, %bx
-	movw	_ZN3dos4regsE+REGS_CX, %cx
-	movw	_ZN3dos4regsE+REGS_DX, %dx
+	pushw	%ds
+	movw	$_ZN3dos4regsE, %si	/* the compiled code keeps DF clear */
+	lodsw				/* REGS_AX */
+	movw	REGS_BX-2(%si), %bx
+	movw	REGS_CX-2(%si), %cx
+	movw	REGS_DX-2(%si), %dx
 	int	$0x21
-	popw	%di			/* no flag changes from here to sbb */
+	movw	%es, %si		/* the carry stays as DOS left it to sbb */
 	popw	%ds			/* DS first: regs is in it */
-	movw	%ax, _ZN3dos4regsE+REGS_AX
-	movw	%bx, _ZN3dos4regsE+REGS_BX
-	movw	%es, _ZN3dos4regsE+REGS_ES
-	movw	%dx, _ZN3dos4regsE+REGS_DX
-	movw	%di, %es
+	popw	%es
+	cld				/* DOS may have set DF; CF stays */
+	movw	$_ZN3dos4regsE, %di	/* stosw: AX, BX, ES, then DX past CX */
+	stosw
+	xchgw	%ax, %bx
+	stosw
+	xchgw	%ax, %si
+	stosw
+	incw	%di			/* inc keeps the carry */
+	incw	%di
+	xchgw	%ax, %dx
+	stosw
 	popal
 	movzwl	%sp, %esp
-	cld
 	sbbl	%eax, %eax
 	ret

@@ -42,6 +42,8 @@ const unsigned short kSpacedTicks = 2;
 /* In mode 3, halves the tick may show fewer than the rises seen and still
  * be taken to follow counter 0 (one IRQ 0 a period). */
 const long kTickLag = 4;
+static_assert((PIT_MAX_COUNT - kHiddenAtReload) % 2 == 0,
+	      "period() tests the period by the polls against an even edge");
 /* The smallest fall before any fall is known. */
 const unsigned short kNoFall = 0xFFFF;
 
@@ -60,7 +62,7 @@ struct Counter0 {
 	unsigned long reloads; /* rises seen since the first poll; halves in mode 3 */
 	unsigned short top;    /* the highest position seen since the first reload;
 				  mode 3: in halves that IRQ 0 did not start */
-	bool known;            /* the half under way began at a reload seen, and
+	bool known;	       /* the half under way began at a reload seen, and
 				  (mode 3) the tick did not move there: its
 				  positions count for top */
 	unsigned short zero;   /* 1 once position 0 is seen (mode 2: from the start) */
@@ -74,13 +76,28 @@ struct Counter0 {
 unsigned char Counter0::halve;
 Counter0 counter0;
 
+/* The latched count: its low byte, then its high byte. */
+unsigned short latched_count()
+{
+#ifdef REAL_MODE
+	unsigned short count;
+
+	asm volatile("inb %1, %%al\n\tmovb %%al, %%ah\n\tinb %1, %%al\n\txchgb %%al, %%ah"
+		     : "=a"(count)
+		     : "N"(PORT_PIT_COUNTER0));
+	return count;
+#else
+	unsigned char lo = inb(PORT_PIT_COUNTER0);
+
+	return lo | inb(PORT_PIT_COUNTER0) << 8;
+#endif
+}
+
 unsigned short position()
 {
-	unsigned char lo;
-
 	outb(PM_SEL_COUNTER(0) | PM_ACCESS_LATCH, PORT_PIT_MODE);
-	lo = inb(PORT_PIT_COUNTER0);
-	unsigned short count = lo | inb(PORT_PIT_COUNTER0) << 8;
+	unsigned short count = latched_count();
+
 	return Counter0::halve ? count >> 1 : count - 1;
 }
 
@@ -153,13 +170,14 @@ long period(const Counter0 &c, long shown)
 {
 	/* signed: nothing seen yet is 0 or -1, never a wrapped-round 65536 */
 	long n = ((long)c.top << c.halve) + c.zero;
-	/* a rise is kept only once a fall is known */
-	long by_rise = c.rise ? c.rise + (long)c.step : 0;
 
 	if (c.halve && shown + kTickLag < (long)c.reloads)
 		n--;
-	by_rise = (by_rise << c.halve) - c.halve;
-	if (n > PIT_MAX_COUNT - kHiddenAtReload || by_rise > PIT_MAX_COUNT - kHiddenAtReload ||
+	/* The period by the polls, ((rise + step) << halve) - halve (a rise is
+	 * kept only once a fall is known), is over the band's edge just when
+	 * (rise + step) << halve is: the edge is even. */
+	if (n > PIT_MAX_COUNT - kHiddenAtReload ||
+	    (c.rise && (c.rise + (long)c.step) << c.halve > PIT_MAX_COUNT - kHiddenAtReload) ||
 	    (!c.reloads && shown > 0 && c.jump <= kSpacedTicks))
 		n = PIT_MAX_COUNT;
 	return n;
