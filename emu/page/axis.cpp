@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "axis.h"
@@ -14,13 +15,18 @@ Axis Axis::make(double left, double width, double a0, double a1, double c0, doub
 	if (c0 > a1 && c0 - a1 > 2 * zoomed) {
 		a.a1 = a1;
 		a.c0 = c0;
-		a.squeezed = std::min(180.0, width / 4);
+		a.squeezed = squeeze_width(width);
 		a.px_per_us = (width - a.squeezed) / zoomed;
 	} else {
 		a.a1 = a.c0 = a.c1;
 		a.px_per_us = width / (a.c1 - a0);
 	}
 	return a;
+}
+
+double Axis::squeeze_width(double width)
+{
+	return std::min(180.0, width / 4);
 }
 
 double Axis::x(double us) const

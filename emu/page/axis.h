@@ -17,6 +17,8 @@ struct Axis {
 	/* An axis over [a0, c1] that is width wide, squeezing [a1, c0] when
 	 * it is longer than the two zoomed parts together. */
 	static Axis make(double left, double width, double a0, double a1, double c0, double c1);
+	/* The squeezed wait's width on an axis width wide. */
+	static double squeeze_width(double width);
 	double x(double us) const;
 	double us_at(double x) const; /* the inverse */
 	double right() const

@@ -106,4 +106,17 @@ std::optional<verify::EventKind> event_kind(const nlohmann::json &e)
 	return verify::event_kind_from_name(str(e, verify::key::kind));
 }
 
+const nlohmann::json *figure(const nlohmann::json &c, verify::Fig fig)
+{
+	for (const nlohmann::json &f : list(c, key::figures))
+		if (str(f, key::figure) == verify::fig_key(fig) && is_number(f, key::value))
+			return &f[key::value.name];
+	return nullptr;
+}
+
+std::optional<verify::FaultCode> fault_code(const nlohmann::json &f)
+{
+	return verify::fault_from_key(str(f, key::code));
+}
+
 } // namespace page

@@ -33,6 +33,10 @@ const nlohmann::json &list(const nlohmann::json &j, Key key);
 const nlohmann::json &object(const nlohmann::json &j, Key key);
 /* An event's kind; none for a kind the record's schema has not. */
 std::optional<verify::EventKind> event_kind(const nlohmann::json &e);
+/* The value of a case's figure; nullptr if it has none. */
+const nlohmann::json *figure(const nlohmann::json &c, verify::Fig fig);
+/* A fault's code; none for a code the record's schema has not. */
+std::optional<verify::FaultCode> fault_code(const nlohmann::json &f);
 
 } // namespace page
 

@@ -7,6 +7,7 @@
 #include "recording.h"
 #include "timeline.h"
 #include "whole_file.h"
+#include "words.h"
 
 namespace page {
 
@@ -56,6 +57,16 @@ svg .dos line { stroke: #8d6e63; } svg .dos text { fill: #5d4037; }
 svg .mark line { stroke: #999; } svg .mark text { fill: #333; font-weight: bold; }
 svg .fault line { stroke: #c62828; } svg .fault text { fill: #c62828; font-weight: bold; }
 svg .markline { stroke: #aaa; stroke-dasharray: 3 3; }
+svg g text, svg text.summary, svg text.note { paint-order: stroke; stroke: #fff; stroke-width: 3px;
+  stroke-linejoin: round; }
+svg .ticks { fill: none; stroke-width: 1; }
+svg path.ticks.ev { stroke: #5470a8; } svg path.ticks.out { stroke: #2e7d32; }
+svg path.ticks.dos { stroke: #8d6e63; } svg path.ticks.mark { stroke: #999; }
+svg path.ticks.fault { stroke: #c62828; }
+svg text.summary.ev { fill: #1f3a73; } svg text.summary.out { fill: #1b5e20; }
+svg text.summary.dos { fill: #5d4037; } svg text.summary.mark { fill: #333; }
+svg text.summary.fault { fill: #c62828; }
+svg .known rect { fill: #c62828; fill-opacity: .75; } svg .known text { fill: #333; }
 svg .gate { stroke: #6a1b9a; fill: none; stroke-width: 1.5; }
 svg .spk { stroke: #c62828; fill: none; stroke-width: 1.5; }
 svg .polls { fill: #90a4ae; }
@@ -122,9 +133,9 @@ std::string figures_table(const json &c)
 	};
 	std::vector<F> fs_;
 	for (const json &f : list(c, key::figures))
-		if (f.is_object() && is_number(f, key::value))
+		if (f.is_object() && f.contains("value") && f["value"].is_number())
 			fs_.push_back(
-			    {str(f, key::figure), str(f, key::unit), real(f, key::value)});
+			    {str(f, key::figure), str(f, key::unit), f["value"].get<double>()});
 	if (fs_.empty())
 		return "<p class=\"muted\">No figures.</p>\n";
 	std::string s = "<table class=\"figures\">\n";
@@ -133,18 +144,15 @@ std::string figures_table(const json &c)
 			       : f.unit == "Hz"		     ? 2
 			       : f.value == (int64_t)f.value ? 0
 							     : 3;
-		s += "<tr><td>" + esc(figure_caption(f.key)) + "</td><td class=\"n\">" +
-		     num(f.value, decimals) + "</td><td>" + esc(f.unit) + "</td></tr>\n";
+		/* without a recording, the emulator told the tone */
+		const std::string caption =
+		    f.key == "tone_ms" && str(c, key::wav).empty()
+			? "tone length, as " + str(c, key::emulator, "the emulator") + " told it"
+			: figure_caption(f.key);
+		s += "<tr><td>" + esc(caption) + "</td><td class=\"n\">" + num(f.value, decimals) +
+		     "</td><td>" + esc(f.unit) + "</td></tr>\n";
 	}
 	return s + "</table>\n";
-}
-
-const json *figure(const json &c, verify::Fig fig)
-{
-	for (const json &f : list(c, key::figures))
-		if (str(f, key::figure) == verify::fig_key(fig) && is_number(f, key::value))
-			return &f[key::value.name];
-	return nullptr;
 }
 
 std::string events_table(const json &c)
@@ -153,7 +161,8 @@ std::string events_table(const json &c)
 	if (ev.empty())
 		return "";
 	const size_t most = 500; /* past that, a table nobody reads */
-	std::string s = "<details><summary>" + std::to_string(ev.size()) + " events, in words" +
+	std::string s = "<details><summary>" + emu::count_of((long long)ev.size(), "event") +
+			", in words" +
 			(ev.size() > most ? " (the first " + std::to_string(most) + ")" : "") +
 			"</summary>\n<table>\n";
 	for (size_t i = 0; i < ev.size() && i < most; i++) {
@@ -179,16 +188,20 @@ std::string events_table(const json &c)
 	return s + "</table></details>\n";
 }
 
-std::string case_section(const json &c, const fs::path &dir)
+/* The heading: verdict, name, PC, the run's time. */
+std::string heading(const json &c, const std::string &id, verify::Verdict v)
 {
-	std::string name = str(c, key::name, "case"), id = slug(name);
-	const verify::Verdict v = verdict_of(c);
-	std::string s = "<section class=\"case " + verdict_class(v) + "\" id=\"case-" + id +
-			"\">\n<h2><span class=\"verdict\">" + verdict_words(v) + "</span> " +
-			esc(name) + " <small class=\"muted\">" + esc(str(c, key::emulator)) + ", " +
-			num(real(c, key::seconds), 1) + " s</small></h2>\n";
+	return "<section class=\"case " + verdict_class(v) + "\" id=\"case-" + id +
+	       "\">\n<h2><span class=\"verdict\">" + verdict_words(v) + "</span> " +
+	       esc(str(c, key::name, "case")) + " <small class=\"muted\">" +
+	       esc(str(c, key::emulator)) + ", " + num(real(c, key::seconds), 1) +
+	       " s</small></h2>\n";
+}
 
-	s += "<dl class=\"setting\">";
+/* What the case sets up, and the exit status. */
+std::string setting_list(const json &c)
+{
+	std::string s = "<dl class=\"setting\">";
 	const struct {
 		verify::key::Key key;
 		const char *words;
@@ -202,29 +215,32 @@ std::string case_section(const json &c, const fs::path &dir)
 			s += "<dt>" + std::string(f.words) + "</dt><dd>" + esc(str(c, f.key)) +
 			     "</dd>";
 	int64_t status = integer(c, key::exit_status);
-	s +=
-	    "<dt>exit status</dt><dd>" +
-	    (status < 0 ? std::string("none (the program did not exit)") : std::to_string(status)) +
-	    "</dd></dl>\n";
+	return s + "<dt>exit status</dt><dd>" +
+	       (status < 0 ? std::string("none (the program did not exit)")
+			   : std::to_string(status)) +
+	       "</dd></dl>\n";
+}
 
+std::string faults_list(const json &c)
+{
 	const json &faults = list(c, key::faults);
-	s += "<h3>Faults</h3>\n";
-	if (faults.empty()) {
-		s += "<p class=\"nofaults\">None.</p>\n";
-	} else {
-		s += "<ul class=\"faults\">\n";
-		for (const json &f : faults) {
-			/* the code's words as its tooltip, for a code this reader knows */
-			const std::string code = str(f, key::code);
-			const std::optional<verify::FaultCode> known = verify::fault_from_key(code);
-			s += (known ? "<li title=\"" + esc(verify::fault_words(*known)) + "\">"
-				    : std::string("<li>")) +
-			     esc(str(f, key::text)) + " <code>" + esc(code) + "</code></li>\n";
-		}
-		s += "</ul>\n";
+	if (faults.empty())
+		return "<h3>Faults</h3>\n<p class=\"nofaults\">None.</p>\n";
+	std::string s = "<h3>Faults</h3>\n<ul class=\"faults\">\n";
+	for (const json &f : faults) {
+		/* the code's words as its tooltip, for a code this reader knows */
+		const std::optional<verify::FaultCode> known = fault_code(f);
+		s += (known ? "<li title=\"" + esc(verify::fault_words(*known)) + "\">"
+			    : std::string("<li>")) +
+		     esc(str(f, key::text)) + " <code>" + esc(str(f, key::code)) + "</code></li>\n";
 	}
+	return s + "</ul>\n";
+}
 
-	s += "<h3>Standard output</h3>\n";
+/* The lines as the program wrote them, and the status bytes they show. */
+std::string output_section(const json &c)
+{
+	std::string s = "<h3>Standard output</h3>\n";
 	if (list(c, key::lines).empty()) {
 		s += "<p class=\"muted\">Nothing was written.</p>\n";
 	} else {
@@ -235,8 +251,8 @@ std::string case_section(const json &c, const fs::path &dir)
 	}
 	if (integer(c, key::lines_left_out, 0) > 0)
 		s += "<p class=\"muted\">... and " +
-		     std::to_string(integer(c, key::lines_left_out)) +
-		     " more lines, not kept in the record.</p>\n";
+		     emu::count_of(integer(c, key::lines_left_out), "more line", "more lines") +
+		     ", not kept in the record.</p>\n";
 	const json &st = list(c, key::status);
 	if (!st.empty()) {
 		s += "<p class=\"muted\">status bytes read from counters 0-2:";
@@ -248,60 +264,87 @@ std::string case_section(const json &c, const fs::path &dir)
 			}
 		s += "</p>\n";
 	}
+	return s;
+}
 
-	s += "<h3>Figures</h3>\n" + figures_table(c);
+/* A length in ms, and in seconds as the player shows it. */
+std::string length(double ms)
+{
+	/* the player counts whole seconds: 3.99 s shows as 0:03 */
+	return num(ms, 1) + " ms (" + num(ms / 1000, 2) + " s; the player counts whole seconds)";
+}
 
+/* The player and what was measured: the tone in the recording, and how
+ * long the speaker was on by the PC's clock, which the recording's own
+ * clock need not match. */
+std::string sound_section(const json &c, const Recording &rec, const std::string &id,
+			  const fs::path &dir)
+{
+	std::string s = "<h3>Sound</h3>\n<div class=\"sound\">";
+	const std::string wav = str(c, key::wav);
+	const json *hz = figure(c, verify::Fig::tone_hz), *ms = figure(c, verify::Fig::tone_ms),
+		   *on = figure(c, verify::Fig::speaker_on_ms);
+	int lo = 0, hi = 0;
+	if (wav.empty() && hz && ms) {
+		s += "<span>No recording on this PC; as " + esc(str(c, key::emulator, "it")) +
+		     " told it, the speaker played " + num(hz->get<double>(), 2) + " Hz for " +
+		     num(ms->get<double>(), 1) + " ms.</span>";
+	} else if (wav.empty()) {
+		s += "<span class=\"muted\">No recording of the speaker on this PC.</span>";
+	} else if (!rec.read) {
+		s += "<span class=\"muted\">" + esc(rec.error) + "</span>";
+	} else if (rec.samples.empty()) {
+		s += "<span class=\"muted\">The speaker never sounded: its recording holds "
+		     "nothing.</span>";
+	} else if (!rec.range(0, rec.ms(), lo, hi) || lo == hi) {
+		s += "<span class=\"muted\">The recording holds no sound: " +
+		     num(rec.ms() / 1000, 2) + " s of silence.</span>";
+	} else {
+		s += "<audio id=\"audio-" + id + "\" controls preload=\"metadata\" src=\"" +
+		     href(wav, dir) + "\"></audio><span>";
+		if (hz)
+			s += "measured in the recording: " + num(hz->get<double>(), 2) + " Hz" +
+			     (ms ? " for " + length(ms->get<double>()) : "");
+		else if (rec.tone_hz > 0)
+			s += "in the recording: " + num(rec.tone_hz, 2) + " Hz for " +
+			     length(rec.tone_ms);
+		else
+			s += "no tone measured";
+		if (on)
+			s += "; the speaker was on for " + num(on->get<double>(), 1) +
+			     " ms by the PC's clock";
+		s += "</span>" + periods_svg(rec, "periods-" + id);
+	}
+	return s + "</div>\n";
+}
+
+std::string attempts_table(const json &c)
+{
+	const json &att = list(c, key::attempts);
+	if (att.size() < 2)
+		return "";
+	std::string s = "<h3>Attempts</h3>\n<table>";
+	for (const json &a : att)
+		s += "<tr><td class=\"n\">" + num(real(a, key::seconds), 1) + " s</td><td>" +
+		     esc(str(a, key::outcome)) + "</td><td>" + esc(str(a, key::reason)) +
+		     "</td></tr>";
+	return s + "</table>\n";
+}
+
+std::string case_section(const json &c, const fs::path &dir)
+{
+	const std::string id = slug(str(c, key::name, "case")), wav = str(c, key::wav);
 	Recording rec;
-	std::string wav = str(c, key::wav);
 	if (!wav.empty())
 		rec = read_recording(wav);
 	else
 		rec.error = "no recording on this PC";
-	s += "<h3>Timeline</h3>\n<div class=\"scroll\">" + timeline_svg(c, rec, "timeline-" + id) +
-	     "</div>\n";
-
-	s += "<h3>Sound</h3>\n<div class=\"sound\">";
-	int lo = 0, hi = 0;
-	const bool sound = rec.read && rec.range(0, rec.ms(), lo, hi) && lo != hi;
-	if (wav.empty()) {
-		s += "<span class=\"muted\">No recording of the speaker on this PC.</span>";
-	} else if (!rec.read) {
-		s += "<span class=\"muted\">" + esc(rec.error) + "</span>";
-	} else if (!sound) { /* nothing to play */
-		s += "<span class=\"muted\">The recording holds no sound: " +
-		     num(rec.ms() / 1000, 2) + " s of silence.</span>";
-	} else {
-		const json *hz = figure(c, verify::Fig::tone_hz),
-			   *ms = figure(c, verify::Fig::tone_ms);
-		s += "<audio id=\"audio-" + id + "\" controls preload=\"metadata\" src=\"" +
-		     href(wav, dir) + "\"></audio><span>";
-		/* the player counts whole seconds: 3.99 s shows as 0:03 */
-		auto length = [](double ms) {
-			return " for " + num(ms, 1) + " ms (" + num(ms / 1000, 2) +
-			       " s; the player counts whole seconds)";
-		};
-		if (hz)
-			s += "measured " + num(hz->get<double>(), 2) + " Hz" +
-			     (ms ? length(ms->get<double>()) : "");
-		else if (rec.tone_hz > 0)
-			s += "in the recording: " + num(rec.tone_hz, 2) + " Hz" +
-			     length(rec.tone_ms);
-		else
-			s += "no tone measured";
-		s += "</span>" + periods_svg(rec, "periods-" + id);
-	}
-	s += "</div>\n";
-
-	const json &att = list(c, key::attempts);
-	if (att.size() > 1) {
-		s += "<h3>Attempts</h3>\n<table>";
-		for (const json &a : att)
-			s += "<tr><td class=\"n\">" + num(real(a, key::seconds), 1) +
-			     " s</td><td>" + esc(str(a, key::outcome)) + "</td><td>" +
-			     esc(str(a, key::reason)) + "</td></tr>";
-		s += "</table>\n";
-	}
-	return s + events_table(c) + "</section>\n";
+	return heading(c, id, verdict_of(c)) + setting_list(c) + faults_list(c) +
+	       output_section(c) + "<h3>Figures</h3>\n" + figures_table(c) +
+	       "<h3>Timeline</h3>\n<div class=\"scroll\">" +
+	       timeline_svg(c, rec, "timeline-" + id) + "</div>\n" +
+	       sound_section(c, rec, id, dir) + attempts_table(c) + events_table(c) +
+	       "</section>\n";
 }
 
 } // namespace
@@ -322,9 +365,8 @@ std::string render_page(const json &record, const fs::path &dir)
 	    esc(program);
 	if (integer(record, key::program_bytes) >= 0)
 		s += ", " + std::to_string(integer(record, key::program_bytes)) + " bytes";
-	s += "; " + std::to_string(cases.size()) +
-	     (cases.size() == 1 ? " case in " : " cases in ") + num(real(record, key::seconds), 1) +
-	     " s";
+	s += "; " + emu::count_of((long long)cases.size(), "case") + " in " +
+	     num(real(record, key::seconds), 1) + " s";
 	if (integer(record, key::exit_code) >= 0)
 		s +=
 		    "; the verifier's exit code " + std::to_string(integer(record, key::exit_code));

@@ -6,14 +6,14 @@
 #include "cp866.h"
 #include "html.h"
 #include "svg.h"
+#include "words.h"
 
 namespace page {
 
 namespace {
 
 const double row_h = 13, char_w = 6.1;
-/* a lane's labels drawn at most, half from each end; its title counts the rest */
-const size_t most_labels = 400;
+const size_t most_rows = 16; /* of labels in a lane */
 
 size_t chars(const std::string &s)
 {
@@ -32,12 +32,12 @@ std::string ms(double us)
 
 void Picture::lane(const std::string &title, double h)
 {
-	out += el("rect", {{"class", "band" + std::to_string(lanes_++ % 2)},
-			   {"x", "0"},
-			   {"y", at(y)},
-			   {"width", num(picture_width, 0)},
-			   {"height", at(h)}}) +
-	       el("text", {{"class", "lane"}, {"x", "6"}, {"y", at(y + std::min(h, 26.0) / 2 + 4)}},
+	back += el("rect", {{"class", "band" + std::to_string(lanes_++ % 2)},
+			    {"x", "0"},
+			    {"y", at(y)},
+			    {"width", num(picture_width, 0)},
+			    {"height", at(h)}});
+	out += el("text", {{"class", "lane"}, {"x", "6"}, {"y", at(y + std::min(h, 26.0) / 2 + 4)}},
 		  esc(title)) +
 	       "\n";
 }
@@ -57,63 +57,87 @@ std::pair<double, double> Picture::room(double x) const
 
 void Picture::note(double dy, const std::string &text)
 {
-	out +=
-	    el("text", {{"class", "small"}, {"x", num(label_w, 0)}, {"y", at(y + dy)}}, esc(text)) +
-	    "\n";
+	out += el("text", {{"class", "small note"}, {"x", num(label_w, 0)}, {"y", at(y + dy)}},
+		  esc(text)) +
+	       "\n";
 }
 
-void Picture::labels(std::string title, std::vector<Label> ls)
+int Picture::part(double x) const
 {
+	if (ax.squeezed <= 0 || x <= ax.x(ax.a1) + 0.5)
+		return 0;
+	return x >= ax.x(ax.c0) - 0.5 ? 2 : 1;
+}
+
+void Picture::absent_lane()
+{
+	if (absent.empty())
+		return;
+	std::string names;
+	for (const std::string &a : absent)
+		names += (names.empty() ? "" : "; ") + a;
+	lane("nothing in", 22);
+	note(15, names);
+	y += 22;
+}
+
+void Picture::labels(const std::string &title, std::vector<Label> ls, const std::string &noun,
+		     const std::string &nouns)
+{
+	if (ls.empty()) {
+		absent.push_back(title);
+		return;
+	}
 	std::stable_sort(ls.begin(), ls.end(),
 			 [](const Label &a, const Label &b) { return a.us < b.us; });
-	if (ls.size() > most_labels) {
-		title += " (" + std::to_string(ls.size() - most_labels) + " more not drawn)";
-		ls.erase(ls.begin() + most_labels / 2, ls.end() - most_labels / 2);
-	}
-	struct Placed {
-		double x, anchor;
-		size_t row;
-		bool left;
-		std::string text;
-	};
-	std::vector<double> row_end; /* right end of the last label on each row */
-	std::vector<Placed> placed;
-	for (const Label &l : ls) {
-		const double x = ax.x(l.us);
-		const auto [lo, hi] = room(x);
-		std::string text = l.text;
-		double w = chars(text) * char_w + 6;
-		bool left = x + w > hi && x - w >= lo;
-		if (x + w > hi && x - w < lo) { /* fits on neither side: cut to the wider */
-			left = x - lo > hi - x;
-			double fit = (left ? x - lo : hi - x) - 6;
-			text = emu::utf8_clip(text, (size_t)std::max(1.0, fit / char_w - 3));
-			w = chars(text) * char_w + 6;
+	std::vector<Placed> placed(ls.size());
+	std::vector<int> parts;
+	for (const Label &l : ls)
+		parts.push_back(part(ax.x(l.us)));
+	bool summed[3] = {false, false, false}; /* each part: its labels summed up */
+	for (bool again = true; again;) {	/* until no part has a label left over */
+		again = false;
+		std::vector<Placed> done[3];
+		for (size_t i = 0; i < ls.size(); i++) {
+			const int pt = parts[i];
+			if (summed[pt])
+				continue;
+			const double x = ax.x(ls[i].us);
+			/* a write too long to show whole shows its count of bytes */
+			const std::string brief =
+			    ls[i].bytes >= 0 ? emu::count_of(ls[i].bytes, "byte") : "";
+			bool fits = false;
+			for (const std::string &text : {ls[i].text, brief})
+				if (!fits && !text.empty() &&
+				    place(x, room(x), chars(text) * char_w + 6, done[pt],
+					  placed[i])) {
+					placed[i].text = text;
+					fits = true;
+				}
+			if (!fits) {
+				summed[pt] = again = true;
+				continue;
+			}
+			done[pt].push_back(placed[i]);
 		}
-		double x0 = left ? x - w : x, x1 = left ? x : x + w;
-		size_t r = 0;
-		while (r < row_end.size() && row_end[r] > x0)
-			r++;
-		if (r == row_end.size()) {
-			if (row_end.size() < 16)
-				row_end.push_back(0);
-			else /* crowded: the row that frees first */
-				r = std::min_element(row_end.begin(), row_end.end()) -
-				    row_end.begin();
-		}
-		row_end[r] = x1 + 4;
-		placed.push_back({x, left ? x - 3 : x + 3, r, left, text});
 	}
-	const double h = std::max<size_t>(row_end.size(), 1) * row_h + 10, base = y + h - 3;
+	size_t rows = 1;
+	for (size_t i = 0; i < ls.size(); i++)
+		if (!summed[parts[i]])
+			rows = std::max(rows, placed[i].row + 1);
+	if (summed[0] || summed[1] || summed[2]) /* the summary above the ticks */
+		rows = std::max<size_t>(rows, 2);
+	const double h = (double)rows * row_h + 10, base = y + h - 3;
 	lane(title, h);
 	for (size_t i = 0; i < ls.size(); i++) {
 		const Placed &p = placed[i];
-		const double ty = y + 4 + (p.row + 1) * row_h - 3;
+		if (summed[parts[i]])
+			continue;
+		const double ty = y + 4 + ((double)p.row + 1) * row_h - 3;
 		std::string text_el =
-		    p.left
-			? el("text", {{"x", at(p.anchor)}, {"y", at(ty)}, {"text-anchor", "end"}},
-			     esc(p.text))
-			: el("text", {{"x", at(p.anchor)}, {"y", at(ty)}}, esc(p.text));
+		    p.left ? el("text", {{"x", at(p.x - 3)}, {"y", at(ty)}, {"text-anchor", "end"}},
+				esc(p.text))
+			   : el("text", {{"x", at(p.x + 3)}, {"y", at(ty)}}, esc(p.text));
 		out += el("g", {{"class", ls[i].cls}},
 			  tip(ls[i].tip) +
 			      el("line", {{"x1", at(p.x)},
@@ -123,7 +147,80 @@ void Picture::labels(std::string title, std::vector<Label> ls)
 			      text_el) +
 		       "\n";
 	}
+	for (int pt = 0; pt < 3; pt++)
+		if (summed[pt])
+			summary(ls, pt, noun, nouns, base);
 	y += h;
+}
+
+bool Picture::place(double x, std::pair<double, double> room, double w,
+		    const std::vector<Placed> &done, Placed &p) const
+{
+	/* to the right where it fits there, else to the left */
+	const bool rather_left = x + w > room.second;
+	for (bool left : {rather_left, !rather_left})
+		for (size_t r = 0; r < most_rows; r++) {
+			/* the text itself, 3 px off its leader */
+			const double x0 = left ? x - w : x + 3, x1 = left ? x - 3 : x + w;
+			if (x0 < room.first || x1 > room.second)
+				continue;
+			bool clear = true;
+			for (const Placed &q : done)
+				if ((q.row == r && q.x0 < x1 + 4 && x0 < q.x1 + 4) ||
+				    /* its leader would cross this label, or this one's it */
+				    (q.row < r && q.x >= x0 - 1 && q.x <= x1 + 1) ||
+				    (q.row > r && x >= q.x0 - 1 && x <= q.x1 + 1)) {
+					clear = false;
+					break;
+				}
+			if (clear) {
+				p = {x, x0, x1, r, left, ""};
+				return true;
+			}
+		}
+	return false;
+}
+
+void Picture::summary(const std::vector<Label> &ls, int pt, const std::string &noun,
+		      const std::string &nouns, double base)
+{
+	std::string ticks;
+	size_t n = 0;
+	long long bytes = 0;
+	bool writes = false;
+	double first = 0, last = 0, x_first = 0;
+	const char *cls = "ev";
+	for (const Label &l : ls) {
+		const double x = ax.x(l.us);
+		if (part(x) != pt)
+			continue;
+		if (n++ == 0) {
+			first = l.us;
+			x_first = x;
+			cls = l.cls;
+		}
+		last = l.us;
+		writes |= l.bytes >= 0;
+		bytes += std::max(0LL, l.bytes);
+		ticks += "M" + at(x) + " " + at(base) + "v-6";
+	}
+	std::string text = emu::count_of((long long)n, noun, nouns);
+	if (writes)
+		text += ", " + emu::count_of(bytes, "byte");
+	const auto [lo, hi] = room(x_first);
+	const double w = chars(text) * char_w + 6;
+	const bool left = x_first + w > hi;
+	const double x = left ? std::max(lo + w, hi) : x_first;
+	out += el("path", {{"class", std::string("ticks ") + cls}, {"d", ticks}}) +
+	       el("text",
+		  {{"class", std::string("summary ") + cls},
+		   {"x", at(left ? x - 3 : x + 3)},
+		   {"y", at(y + 4 + row_h - 3)},
+		   {"text-anchor", left ? "end" : "start"}},
+		  tip(text + " from " + ms(first) + " to " + ms(last) +
+		      ", too close together to label each") +
+		      esc(text)) +
+	       "\n";
 }
 
 } // namespace page

@@ -70,10 +70,15 @@ Recording read_recording(const std::filesystem::path &wav)
 						break;
 					}
 			}
-			if (!tones.empty()) {
-				r.tone_start_ms = tones[0].start_ms;
-				r.tone_ms = tones[0].ms;
-				r.tone_hz = tones[0].hz;
+			/* the tone: the longest (before it, a speaker left on at
+			 * the start may tick at the BIOS's counter 2) */
+			auto tone = std::max_element(
+			    tones.begin(), tones.end(),
+			    [](const emu::Tone &a, const emu::Tone &b) { return a.ms < b.ms; });
+			if (tone != tones.end()) {
+				r.tone_start_ms = tone->start_ms;
+				r.tone_ms = tone->ms;
+				r.tone_hz = tone->hz;
 			}
 			return r;
 		}

@@ -14,7 +14,7 @@ struct Recording {
 	int rate = 0;
 	std::vector<int> samples;  /* the first channel */
 	double onset_ms = -1;	   /* where the signal first leaves its resting level */
-	double tone_start_ms = -1; /* the first tone's first rising edge */
+	double tone_start_ms = -1; /* the longest tone's first rising edge */
 	double tone_ms = 0, tone_hz = 0;
 
 	double ms() const

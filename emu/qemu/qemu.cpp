@@ -87,6 +87,7 @@ void run_in(const fs::path &work, const std::vector<uint8_t> &disk, const QemuCa
 	bool traced = read_trace(work / "trace.log", run.trace, trace_error);
 	if (p.stopped) {
 		run.error = did_not_exit(GUEST_LIMIT_S, "QEMU", true);
+		run.stopped_us = (int64_t)GUEST_LIMIT_S * 1000000;
 	} else if (p.timed_out) {
 		run.error = did_not_exit(options.timeout_seconds, "QEMU");
 	} else if (run.qemu_status < 0) {

@@ -134,6 +134,9 @@ struct QemuRun {
 	/* QEMU ended on the stand-in's debug-exit write, its status the
 	 * return code's; false for a disk that waits for a key at the end */
 	bool debug_exit = true;
+	/* when the watchdog stopped a program that did not exit, by the PC's
+	 * clock from the program's start (as PortAccess::us); -1: it was not */
+	int64_t stopped_us = -1;
 };
 
 /* QEMU's PC as every run here has it, in a folder of the run's own: the

@@ -215,6 +215,10 @@ CaseResult judge_qemu(const emu::QemuCase &c, emu::QemuRun run, const emu::Sound
 	if (c.writes != emu::QemuCase::Writes::short_by_one)
 		r.lines = utf8_lines(run.console);
 	r.output = run.console;
+	if (run.stopped_us >= 0) /* the hang's fault at the moment it was stopped */
+		for (Fault &f : r.faults)
+			if (f.code == FaultCode::run && f.us < 0)
+				f.us = run.stopped_us;
 	if (tr.end != emu::End::exit)
 		return r;
 	if (run.debug_exit && run.qemu_status != ((tr.code << 1 | 1) & 0xff))

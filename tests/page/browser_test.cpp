@@ -1,6 +1,8 @@
 /* Pages opened in headless Chromium: fixture records of an accepted and a
- * rejected program load without a word on the console, show every case's
- * timeline and recording, and keep a screenshot beside the page. */
+ * rejected program, and of faulty runs (a hang, a writer without end, a
+ * program that exits at once, port B on from the start), load without a
+ * word on the console, show every case's timeline and recording, and keep
+ * a screenshot beside the page. */
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@
 #include "fixture.h"
 #include "page.h"
 #include "page_checks.h"
+#include "svg_text.h"
 #include "temp_folder.h"
 
 namespace {
@@ -18,7 +21,7 @@ using Browser = TempFolder;
 
 TEST_F(Browser, FixturePagesLoadCleanlyWithEveryCasesPictureAndSound)
 {
-	for (const char *name : {"accepted", "rejected"}) {
+	for (const char *name : {"accepted", "rejected", "hang", "flood", "quit", "portb"}) {
 		SCOPED_TRACE(name);
 		fs::path sub = dir / name;
 		fs::create_directories(sub);
@@ -26,6 +29,26 @@ TEST_F(Browser, FixturePagesLoadCleanlyWithEveryCasesPictureAndSound)
 		std::string error;
 		ASSERT_TRUE(write_page(r, sub / "index.html", error)) << error;
 		pagetest::check_page_in_browser(r, sub / "index.html");
+	}
+}
+
+/* As the browser builds it: a writer without end's writes summed up, a
+ * hang's stop at its moment. */
+TEST_F(Browser, FaultyRunsAreDrawnInTheBrowser)
+{
+	for (const char *name : {"flood", "hang"}) {
+		SCOPED_TRACE(name);
+		fs::path sub = dir / name;
+		nlohmann::json r = pagetest::load_fixture(name, sub);
+		std::string error;
+		ASSERT_TRUE(write_page(r, sub / "index.html", error)) << error;
+		pagetest::Loaded l = pagetest::load_page(sub / "index.html");
+		ASSERT_TRUE(l.ok) << l.error;
+		const std::string svg = pagetest::svg_of(l.dom, "timeline-console");
+		ASSERT_FALSE(svg.empty());
+		EXPECT_NE(svg.find(">no exit: stopped<"), std::string::npos);
+		EXPECT_EQ(!pagetest::pieces(svg, "<text class=\"summary out\"", "</text>").empty(),
+			  std::string(name) == "flood");
 	}
 }
 

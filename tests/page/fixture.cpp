@@ -18,10 +18,12 @@ void put(std::ofstream &f, uint32_t v, int bytes)
 
 } // namespace
 
-void write_square_wav(const fs::path &wav, double hz, double ms, double ms_before, bool sizes_zero)
+void write_wav(const fs::path &wav, const std::vector<Piece> &pieces, bool sizes_zero)
 {
 	const int rate = 44100;
-	size_t silent = (size_t)(ms_before * rate / 1000), n = silent + (size_t)(ms * rate / 1000);
+	size_t n = 0;
+	for (const Piece &p : pieces)
+		n += (size_t)(p.ms * rate / 1000);
 	uint32_t data = (uint32_t)(n * 2);
 	std::ofstream f(wav, std::ios::binary);
 	f << "RIFF";
@@ -36,11 +38,17 @@ void write_square_wav(const fs::path &wav, double hz, double ms, double ms_befor
 	put(f, 16, 2);
 	f << "data";
 	put(f, sizes_zero ? 0 : data, 4);
-	for (size_t i = 0; i < n; i++) {
-		double t = (double)(i - silent) * hz / rate;
-		int16_t v = i < silent ? 0 : t - (long)t < 0.5 ? 12000 : -12000;
-		put(f, (uint16_t)v, 2);
-	}
+	for (const Piece &p : pieces)
+		for (size_t i = 0, k = (size_t)(p.ms * rate / 1000); i < k; i++) {
+			double t = (double)i * p.hz / rate;
+			int16_t v = p.hz <= 0 ? 0 : t - (long)t < 0.5 ? 12000 : -12000;
+			put(f, (uint16_t)v, 2);
+		}
+}
+
+void write_square_wav(const fs::path &wav, double hz, double ms, double ms_before, bool sizes_zero)
+{
+	write_wav(wav, {{0, ms_before}, {hz, ms}}, sizes_zero);
 }
 
 nlohmann::json load_fixture(const std::string &name, const fs::path &dir)
@@ -58,6 +66,14 @@ nlohmann::json load_fixture(const std::string &name, const fs::path &dir)
 		if (c["wav"].is_null())
 			continue;
 		c["wav"] = (cdir / "speaker.wav").string();
+		if (c.contains("fixture_recording")) { /* the pieces the real one held */
+			std::vector<Piece> pieces;
+			for (const auto &p : c["fixture_recording"])
+				pieces.push_back({p["hz"], p["ms"]});
+			c.erase("fixture_recording");
+			write_wav(c["wav"].get<std::string>(), pieces, false);
+			continue;
+		}
 		double hz = 850.67, ms = 4000;
 		for (const auto &f : c["figures"]) {
 			if (f["key"] == "tone_hz")

@@ -6,8 +6,17 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace pagetest {
+
+/* A piece of a recording: a square wave of hz for ms (hz 0: silence). */
+struct Piece {
+	double hz, ms;
+};
+/* A recording of the pieces one after another, at 44.1 kHz, 16-bit mono. */
+void write_wav(const std::filesystem::path &wav, const std::vector<Piece> &pieces,
+	       bool sizes_zero = false);
 
 /* A square wave of hz for ms at 44.1 kHz, 16-bit mono, after ms_before
  * of silence; with sizes_zero the header's sizes are left 0 (as Bochs

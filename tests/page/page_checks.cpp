@@ -51,7 +51,12 @@ void check_page_in_browser(const nlohmann::json &record, const fs::path &html)
 		cases++;
 		EXPECT_TRUE(has(svgs, "timeline-" + name)) << name;
 		if (!c["wav"].is_string() || c["wav"].get<std::string>().empty())
-			continue; /* no recording on this PC */
+			continue;   /* no recording on this PC */
+		std::error_code ec; /* a WAV header alone: nothing to play */
+		if (fs::file_size(c["wav"].get<std::string>(), ec) <= 44 || ec) {
+			EXPECT_FALSE(has(audios, "audio-" + name)) << name;
+			continue;
+		}
 		ASSERT_TRUE(has(audios, "audio-" + name)) << name;
 		std::string src = src_of(l.dom, "audio-" + name);
 		EXPECT_TRUE(fs::is_regular_file(html.parent_path() / src)) << name << ": " << src;

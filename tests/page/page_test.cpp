@@ -120,8 +120,8 @@ TEST_F(Folder, EachCaseHasItsSectionTimelineAndSound)
 			  std::string::npos);
 		std::string svg = element(html, "timeline-" + name);
 		ASSERT_FALSE(svg.empty());
-		EXPECT_NE(svg.find("speaker (recording)"), std::string::npos);
 		if (c["wav"].is_string()) {
+			EXPECT_NE(svg.find("speaker (recording)"), std::string::npos);
 			EXPECT_NE(html.find("<audio id=\"audio-" + name +
 					    "\" controls preload=\"metadata\" src=\"" + name +
 					    "/speaker.wav\">"),

@@ -6,6 +6,7 @@
 #include "fixture.h"
 #include "html.h"
 #include "page.h"
+#include "svg_text.h"
 #include "temp_folder.h"
 
 namespace {
@@ -15,50 +16,7 @@ using nlohmann::json;
 
 using Timeline = TempFolder;
 
-/* The SVG element with this id, as text. */
-std::string svg_of(const std::string &html, const std::string &id)
-{
-	size_t at = html.find("id=\"" + id + "\"");
-	return at == std::string::npos ? "" : html.substr(at, html.find("</svg>", at) - at);
-}
-
-/* Each piece of s from `open` up to `close`. */
-std::vector<std::string> pieces(const std::string &s, const std::string &open,
-				const std::string &close)
-{
-	std::vector<std::string> v;
-	for (size_t at = s.find(open); at != std::string::npos; at = s.find(open, at + 1))
-		v.push_back(s.substr(at, s.find(close, at) - at + close.size()));
-	return v;
-}
-
-/* An attribute's number in an element's text; NAN if it has none. */
-double attr(const std::string &el, const std::string &name)
-{
-	size_t at = el.find(" " + name + "=\"");
-	return at == std::string::npos ? NAN : std::stod(el.substr(at + name.size() + 3));
-}
-
-/* A text element's characters, entities as one. */
-size_t text_chars(const std::string &el)
-{
-	size_t from = el.find('>') + 1, to = el.find('<', from), n = 0;
-	for (size_t i = from; i < to; i++)
-		if (((unsigned char)el[i] & 0xc0) != 0x80) {
-			n++;
-			if (el[i] == '&')
-				i = el.find(';', i);
-		}
-	return n;
-}
-
-json &case_named(json &r, const std::string &name)
-{
-	for (json &c : r["cases"])
-		if (c["name"] == name)
-			return c;
-	throw std::runtime_error("no case " + name);
-}
+using namespace pagetest;
 
 /* Labels stay in their own part of the axis: right of the lane titles, and
  * on one side of the squeezed wait. The file case's report comes at the
@@ -78,7 +36,7 @@ TEST_F(Timeline, LabelsStayInTheirPartOfTheAxis)
 			const std::string text = pieces(g, "<text", "</text>").at(0);
 			const double moment = attr(pieces(g, "<line", "/>").at(0), "x1");
 			/* the page's width for a character, and a little less, to be fair */
-			const double w = text_chars(text) * 6.0, x = attr(text, "x");
+			const double w = chars(inner(text)) * 6.0, x = attr(text, "x");
 			const bool left = text.find("text-anchor=\"end\"") != std::string::npos;
 			const double x0 = left ? x - w : x, x1 = left ? x : x + w;
 			EXPECT_GE(x0, 199) << g;
@@ -214,8 +172,9 @@ TEST_F(Timeline, AnOtherPortIsNamedInFull)
 	EXPECT_NE(svg.find("0x41 → 0x3F8"), std::string::npos) << svg;
 }
 
-/* A lane of thousands of accesses draws a few hundred and says so. */
-TEST_F(Timeline, ACrowdedLaneDrawsAFewHundred)
+/* A lane of thousands of accesses, too close together to label each, is
+ * drawn as a tick for each and one summary that counts them. */
+TEST_F(Timeline, ACrowdedLaneIsSummedUp)
 {
 	json r = pagetest::load_fixture("accepted", dir);
 	json &c = case_named(r, "console");
@@ -232,11 +191,21 @@ TEST_F(Timeline, ACrowdedLaneDrawsAFewHundred)
 	events.push_back({{"us", 3200},
 			  {"kind", "mark"},
 			  {"meaning", "12345 port accesses and DOS calls not listed"}});
+	size_t before_wait = 0; /* the counters' accesses up to those: all in the start part */
+	for (const json &e : events)
+		before_wait +=
+		    e["kind"] == "port" && e["port"] >= 0x40 && e["port"] <= 0x42 && e["us"] < 3100;
 	const std::string svg = svg_of(page::render_page(r, dir), "timeline-console");
 	EXPECT_NE(svg.find(">... 12345 not listed<"), std::string::npos);
-	EXPECT_LE(pieces(svg, "<g class=\"ev\">", "</g>").size(), 400u + 20u);
-	EXPECT_NE(svg.find("counters (0x40-0x42) ("), std::string::npos);
-	EXPECT_NE(svg.find(" more not drawn)"), std::string::npos);
+	EXPECT_LE(pieces(svg, "<g class=\"ev\">", "</g>").size(), 20u);
+	const std::vector<std::string> sums = pieces(svg, "<text class=\"summary ev\"", "</text>");
+	ASSERT_EQ(sums.size(), 1u) << svg;
+	EXPECT_NE(sums[0].find(">" + std::to_string(before_wait) + " accesses</text>"),
+		  std::string::npos)
+	    << sums[0];
+	const std::vector<std::string> ticks = pieces(svg, "<path class=\"ticks ev\"", "/>");
+	ASSERT_EQ(ticks.size(), 1u);
+	EXPECT_EQ(std::count(ticks[0].begin(), ticks[0].end(), 'M'), (long)before_wait);
 }
 
 } // namespace
