@@ -19,6 +19,7 @@
 #include "hw/pit.h"
 #include "judge_run.h"
 #include "tone.h"
+#include "words.h"
 
 namespace verify {
 
@@ -239,9 +240,10 @@ void judge_lines(const std::string &output, CaseResult &r)
 	r.output = output;
 	std::vector<std::string> lines = split_lines(output);
 	if (lines.size() != 3) {
-		r.faults.push_back({FaultCode::output, "standard output holds " +
-							   std::to_string(lines.size()) +
-							   " lines, not the three of the report"});
+		r.faults.push_back(
+		    {FaultCode::output, "standard output holds " +
+					    emu::count_of((long long)lines.size(), "line") +
+					    ", not the three of the report"});
 	}
 	for (size_t n = 0; n < lines.size() && n < 3; n++) {
 		const std::string &l = lines[n];

@@ -8,6 +8,7 @@
 #include "cp866.h"
 #include "hw/pit.h"
 #include "judge_run.h"
+#include "words.h"
 
 namespace verify {
 
@@ -45,8 +46,8 @@ void judge_text(Run &run, const std::string &got)
 	}
 	if (lines.size() != want.size()) {
 		run.fault(FaultCode::output, "standard output holds " +
-						 std::to_string(lines.size()) +
-						 " lines, not the three of the report");
+						 emu::count_of((long long)lines.size(), "line") +
+						 ", not the three of the report");
 		return;
 	}
 	for (size_t i = 0; i < want.size(); i++) {

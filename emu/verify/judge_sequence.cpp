@@ -8,6 +8,7 @@
 #include "hw/pit.h"
 #include "judge_run.h"
 #include "tone.h"
+#include "words.h"
 
 namespace verify {
 
@@ -85,13 +86,14 @@ void judge_ports(Run &run)
 			break;
 		}
 	for (auto [port, n] : foreign)
-		run.fault(FaultCode::foreign_port,
-			  "the program accessed port " + hex(port, port > 0xff ? 4 : 2) + " (" +
-			      std::to_string(n) + " times), which it has no business with");
+		run.fault(FaultCode::foreign_port, "the program accessed port " +
+						       hex(port, port > 0xff ? 4 : 2) + " (" +
+						       emu::count_of((long long)n, "time") +
+						       "), which it has no business with");
 	if (b_reads != 1)
 		run.fault(FaultCode::port_b_reads,
-			  "port B (0x61) was read " + std::to_string(b_reads) +
-			      " times; it must be read once, before the tone, and "
+			  "port B (0x61) was read " + emu::count_of((long long)b_reads, "time") +
+			      "; it must be read once, before the tone, and "
 			      "both switches written from that one copy");
 	for (const emu::DosCall &d : run.tr.dos)
 		if (d.ah == 0x40 && d.bl != 1)

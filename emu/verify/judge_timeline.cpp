@@ -8,6 +8,7 @@
 #include "hw/pit.h"
 #include "judge_run.h"
 #include "pit_reads.h"
+#include "words.h"
 
 namespace verify {
 
@@ -103,7 +104,7 @@ std::string dos_meaning(const emu::DosCall &d)
 
 	switch (d.ah) {
 	case 0x40:
-		return s + ": " + std::to_string(d.out.size()) + " bytes" +
+		return s + ": " + emu::count_of((long long)d.out.size(), "byte") +
 		       (d.bl == 1 ? "" : " to handle " + std::to_string(d.bl));
 	case 0x44:
 		return s + " AL=" + hex(d.al).substr(2) + "h: device control, handle " +

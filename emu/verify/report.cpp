@@ -3,6 +3,7 @@
 
 #include "cp866.h"
 #include "verify.h"
+#include "words.h"
 
 namespace verify {
 
@@ -19,7 +20,8 @@ void figures(std::ostringstream &o, const CaseResult &c)
 	if ((f = c.figure(Fig::wait_ms))) {
 		o << "    wait " << fixed(f->value, 3) << " ms by the guest's clock";
 		if (const Figure *reads = c.figure(Fig::counter0_reads))
-			o << " (" << reads->value << " reads of counter 0)";
+			o << " (" << emu::count_of((long long)reads->value, "read")
+			  << " of counter 0 in the wait)";
 		if (const Figure *report = c.figure(Fig::report_ms))
 			o << "; report " << fixed(report->value, 3) << " ms";
 		o << "\n";
@@ -28,8 +30,8 @@ void figures(std::ostringstream &o, const CaseResult &c)
 		     *bound = c.figure(Fig::wait_late_bound_ms);
 	if ((f = c.figure(Fig::irq0_handler_ms)) && irqs && bound)
 		o << "    IRQ 0's handler " << fixed(f->value * 1000, 1) << " us at each of "
-		  << irqs->value << " interrupts: the wait may be late by "
-		  << fixed(bound->value, 3) << " ms\n";
+		  << emu::count_of((long long)irqs->value, "interrupt")
+		  << ": the wait may be late by " << fixed(bound->value, 3) << " ms\n";
 	if ((f = c.figure(Fig::tone_hz))) {
 		o << "    tone " << fixed(f->value, 2) << " Hz";
 		if ((f = c.figure(Fig::tone_ms)))
@@ -66,7 +68,10 @@ std::string report_text(const Record &record)
 		for (size_t i = 0; i < c.lines.size() && i < most_lines; i++)
 			o << "    | " << emu::utf8_clip(c.lines[i], 100) << "\n";
 		if (c.lines.size() > most_lines)
-			o << "    | ... and " << c.lines.size() - most_lines << " more lines\n";
+			o << "    | ... and "
+			  << emu::count_of((long long)(c.lines.size() - most_lines), "more line",
+					   "more lines")
+			  << "\n";
 		if (!c.status.empty()) {
 			o << "    status bytes read:";
 			for (int s : c.status)
@@ -94,10 +99,11 @@ std::string report_text(const Record &record)
 	o << "\n";
 	size_t n = record.cases.size();
 	if (failed)
-		o << "REJECTED: " << failed << " of " << n << " cases fail";
+		o << "REJECTED: " << failed << " of " << emu::count_of((long long)n, "case")
+		  << (failed == 1 ? " fails" : " fail");
 	else if (unjudged)
-		o << "NOT JUDGED: " << unjudged << " of " << n
-		  << " cases could not be judged (see above); none failed";
+		o << "NOT JUDGED: " << unjudged << " of " << emu::count_of((long long)n, "case")
+		  << " could not be judged (see above); none failed";
 	else
 		o << "ACCEPTED: "
 		  << (n == 1 ? "the one case holds" : "all " + std::to_string(n) + " cases hold");
