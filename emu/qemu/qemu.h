@@ -114,6 +114,9 @@ struct ProgramTrace {
 	 * handler; int23_changes says which (Int23Change bits). */
 	bool int23_changed_state = false;
 	uint8_t int23_changes = 0;
+	/* At the exit: the interrupt vectors (not 22h-24h, which DOS restores)
+	 * not as they were when the program started. */
+	std::vector<uint8_t> vectors_changed;
 };
 
 enum Int23Change : uint8_t {

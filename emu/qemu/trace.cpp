@@ -163,10 +163,12 @@ bool TraceReader::marker(uint8_t m)
 		here = m == M_START || m == M_FAILED || m == M_CLOCK;
 		break;
 	case State::program:
-		here = m == M_BIOS || m == M_DOS || m == M_BREAK || m == M_EXIT || m == M_CLOCK;
+		here = m == M_BIOS || m == M_DOS || m == M_BREAK || m == M_EXIT || m == M_CLOCK ||
+		       m == M_VECTOR;
 		break;
 	case State::dos:
-		here = m == M_DOS_END || m == M_EXIT || m == M_UNSUPPORTED || m == M_CLOCK;
+		here = m == M_DOS_END || m == M_EXIT || m == M_UNSUPPORTED || m == M_CLOCK ||
+		       m == M_VECTOR;
 		break;
 	case State::bios:
 		here = m == M_BIOS || m == M_BIOS_END || m == M_BIOS_WAIT;
@@ -184,6 +186,7 @@ bool TraceReader::marker(uint8_t m)
 	    {M_EXIT, 1, &TraceReader::on_exit},
 	    {M_CLOCK, 4, &TraceReader::on_clock},
 	    {M_BREAK, 1, &TraceReader::on_break},
+	    {M_VECTOR, 1, &TraceReader::on_vector},
 	    {M_DOS, 3, &TraceReader::on_dos},
 	    {M_DOS_END, 0, &TraceReader::on_dos_end},
 	    {M_BIOS, 0, &TraceReader::on_bios},
@@ -271,6 +274,11 @@ void TraceReader::on_clock()
 	if (state_ == State::dos && !out_.dos.empty())
 		(out_.dos.back().begin.taken ? out_.dos.back().end : out_.dos.back().begin) = c;
 	out_.last = c;
+}
+
+void TraceReader::on_vector()
+{
+	out_.vectors_changed.push_back(args_[0]);
 }
 
 void TraceReader::on_break()

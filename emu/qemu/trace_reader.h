@@ -55,6 +55,7 @@ private:
 	void on_exit();	       /* A1 code */
 	void on_clock();       /* A2 (the stand-in's latch) lo hi tlo thi */
 	void on_break();       /* A3 n */
+	void on_vector();      /* A4 n */
 	void on_dos();	       /* B0 AH AL BL */
 	void on_dos_end();     /* B1 */
 	void on_bios();	       /* C0 */

@@ -46,6 +46,7 @@ constexpr Row rows[] = {
     {FaultCode::dos_during_tone, "dos_during_tone", "a DOS call while the tone sounds", false},
     {FaultCode::run_length, "run_length", "the run's length", true},
     {FaultCode::irq0_not_served, "irq0_not_served", "IRQ 0 raised but not served", false},
+    {FaultCode::vectors_left, "vectors_left", "interrupt vectors left changed at the exit", false},
 };
 
 /* a row for every code, in the enum's order, so that a code is its row's index */

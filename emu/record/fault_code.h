@@ -45,6 +45,7 @@ enum class FaultCode {
 	dos_during_tone, /* a DOS call while the tone sounds */
 	run_length,	 /* the run's length */
 	irq0_not_served, /* IRQ 0 raised but not served: interrupts masked */
+	vectors_left,	 /* interrupt vectors left changed at the exit */
 	end_of_codes,	 /* not a code: new ones go above, each with its row */
 };
 

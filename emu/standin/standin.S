@@ -19,6 +19,7 @@
 #define BOUNCE		0x0600	/* a sector's buffer, free below the boot sector */
 #define BDA_TICKS_LINEAR 0x46c	/* the BIOS's tick count, 0040:006C */
 #define START_TICK	37	/* about 2 s into the BIOS's day */
+#define VECTORS_COPY	0x0800	/* the vectors at the start, free below the boot sector */
 
 /* A marker is the key then its byte, back to back with interrupts off, so
  * a program's own writes to port 0x80 (an I/O delay) are not taken for one. */
@@ -247,7 +248,8 @@ stage2:
 	movb	$WATCHDOG_INDEX, %al	/* the program's time limit from here */
 	movw	$WATCHDOG_START_PORT, %dx
 	outb	%al, %dx
-22:	call	clock
+22:	call	save_vectors
+	call	clock
 	mark	M_START
 	movw	$PSP_SEG, %ax
 	movw	%ax, %ds
@@ -424,6 +426,54 @@ int20:
 	jmp	terminate
 
 /*
+ * The interrupt vectors as the program found them, and at its exit each
+ * one it left pointing elsewhere (A4 n), but 22h-24h, which DOS restores
+ * from the PSP: after the exit a vector into the program's freed memory
+ * is the next interrupt's crash. All registers kept.
+ */
+save_vectors:
+	pusha
+	pushw	%ds
+	pushw	%es
+	xorw	%ax, %ax
+	movw	%ax, %ds
+	movw	%ax, %es
+	xorw	%si, %si
+	movw	$VECTORS_COPY, %di
+	movw	$512, %cx
+	cld
+	rep movsw
+	popw	%es
+	popw	%ds
+	popa
+	ret
+
+check_vectors:
+	pusha
+	pushw	%ds
+	xorw	%ax, %ax
+	movw	%ax, %ds
+	xorw	%bx, %bx		/* the vector */
+1:	cmpb	$0x22, %bl
+	jb	2f
+	cmpb	$0x24, %bl
+	jbe	3f
+2:	movw	%bx, %si
+	shlw	$2, %si
+	movl	(%si), %eax
+	cmpl	VECTORS_COPY(%si), %eax
+	je	3f
+	mark	M_VECTOR
+	movb	%bl, %al
+	outb	%al, $MARK
+3:	incw	%bx
+	cmpw	$256, %bx
+	jb	1b
+	popw	%ds
+	popa
+	ret
+
+/*
  * INT 23h as DOS raises it: the vector points here, and the handler the
  * program set (AH=25h) is called with the state it was raised with. The
  * default handler at the end of the chain checks that it came back so.
@@ -502,6 +552,7 @@ int24:
 /* End of the program with return code AL. */
 terminate:
 	call	clock
+	call	check_vectors
 	pushw	%ax
 	mark	M_EXIT
 	popw	%ax
@@ -580,16 +631,37 @@ ret_mark:
 	popw	%ax
 	testb	$CFG_CLOBBER, %cs:config + CFG_FLAGS
 	jz	19f
-	/* DOS is 16-bit code: the upper halves come back changed (IRET
-	 * restores the flags these change) */
-	xorl	$0x5aa50000, %eax
-	xorl	$0x5aa50000, %ebx
-	xorl	$0x5aa50000, %ecx
-	xorl	$0x5aa50000, %edx
-	xorl	$0x5aa50000, %esi
-	xorl	$0x5aa50000, %edi
-	xorl	$0x5aa50000, %ebp
+	call	clobber
 19:	iret
+
+/*
+ * DOS is 16-bit code: the upper halves of the 32-bit registers come back
+ * changed, each call by another value (a linear congruential sequence's
+ * upper halves), so that no number of calls undoes it. The low halves
+ * kept; the flags change, which IRET restores.
+ */
+clobber:
+	pushl	%eax
+	imull	$1103515245, %cs:clobber_state, %eax
+	addl	$12345, %eax
+	movl	%eax, %cs:clobber_state
+	andl	$0xffff0000, %eax
+	movl	%eax, %cs:clobber_mask
+	popl	%eax
+	xorl	%cs:clobber_mask, %eax
+	xorl	%cs:clobber_mask, %ebx
+	xorl	%cs:clobber_mask, %ecx
+	xorl	%cs:clobber_mask, %edx
+	xorl	%cs:clobber_mask, %esi
+	xorl	%cs:clobber_mask, %edi
+	xorl	%cs:clobber_mask, %ebp
+	ret
+
+	.balign	4
+clobber_state:
+	.long	0x5aa5c33c
+clobber_mask:
+	.long	0
 
 /* AH=40h: handle 1 to the debug console; others swallowed. */
 dos_write:

@@ -40,6 +40,8 @@
  *   C0 .. C1       the BIOS at work (an interrupt, INT 15h, INT 1Ah),
  *                  not the program; these nest
  *   C2             (in C0 .. C1) the BIOS's wait, INT 15h AH=86h
+ *   A4 n           at the exit: vector n (not 22h-24h) is not what it
+ *                  was when the program started; one marker each
  *   A1 code        the program ended with this return code
  *   A3 n           Ctrl-C ended it (the INT 23h default); n: what the
  *                  program's INT 23h handler did not hand on as DOS
@@ -53,6 +55,7 @@
 #define M_EXIT 0xa1
 #define M_CLOCK 0xa2
 #define M_BREAK 0xa3
+#define M_VECTOR 0xa4
 #define M_DOS 0xb0
 #define M_DOS_END 0xb1
 #define M_BIOS 0xc0

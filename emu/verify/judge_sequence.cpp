@@ -245,6 +245,17 @@ void judge_exit(Run &run)
 					  "was written while the tone sounded");
 				break;
 			}
+	if (!run.tr.vectors_changed.empty()) {
+		std::string which;
+		for (uint8_t v : run.tr.vectors_changed)
+			which += (which.empty() ? "" : ", ") + hex(v).substr(2) + "h";
+		run.fault(FaultCode::vectors_left,
+			  "at its exit the program left interrupt vector" +
+			      std::string(run.tr.vectors_changed.size() > 1 ? "s " : " ") + which +
+			      " pointing elsewhere than at its start (DOS restores only "
+			      "22h-24h): the next such interrupt after the exit jumps into "
+			      "freed memory");
+	}
 	int want = run.short_writes ? 1 : 0;
 	if (run.tr.code != want)
 		run.fault(FaultCode::exit_status,

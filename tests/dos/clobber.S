@@ -1,6 +1,6 @@
 /*
- * One INT 21h call (AH=33h AL=0, which returns only DL) with a known
- * value in every 32-bit register. Exit status: bit n set when the upper
+ * CALLS INT 21h calls (AH=33h AL=0, which returns only DL; one if not
+ * defined) with a known value in every 32-bit register. Exit status: bit n set when the upper
  * half of EAX, EBX, ECX, EDX, ESI, EDI, EBP (n = 0 to 6) came back
  * changed; bit 7 when a low half DOS does not answer in (BX, CX, SI, DI,
  * BP) did.
@@ -16,7 +16,12 @@ _start:
 	movl	$0x55550505, %esi
 	movl	$0x66660606, %edi
 	movl	$0x77770707, %ebp
+#ifndef CALLS
+#define CALLS 1
+#endif
+	.rept	CALLS
 	int	$0x21
+	.endr
 	movl	%eax, regs
 	movl	%ebx, regs+4
 	movl	%ecx, regs+8

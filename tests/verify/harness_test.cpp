@@ -280,18 +280,20 @@ INSTANTIATE_TEST_SUITE_P(Counter0AndPortB, StandinSetting, testing::ValuesIn(set
 				 return test_name(i.param.what);
 			 });
 
+/* Changed by another value each call: two calls do not undo it. */
 TEST(StandinDos, ClobbersTheUpperHalvesOnlyWhenAsked)
 {
-	for (bool clobber : {false, true}) {
-		SCOPED_TRACE(clobber);
-		emu::QemuCase c;
-		c.dos_clobbers_high = clobber;
-		emu::QemuRun run = emu::run_qemu(std::string(DOS_TESTS) + "/CLOBBER.COM", c, {});
-		ASSERT_TRUE(run.ran) << run.error;
-		ASSERT_EQ(run.trace.end, emu::End::exit);
-		/* bits 0-6: EAX-EBP's upper halves changed; bit 7: a low half */
-		EXPECT_EQ(run.trace.code, clobber ? 0x7f : 0x00);
-	}
+	for (const char *com : {"/CLOBBER.COM", "/CLOBBER2.COM"})
+		for (bool clobber : {false, true}) {
+			SCOPED_TRACE(std::string(com) + (clobber ? " clobbered" : ""));
+			emu::QemuCase c;
+			c.dos_clobbers_high = clobber;
+			emu::QemuRun run = emu::run_qemu(std::string(DOS_TESTS) + com, c, {});
+			ASSERT_TRUE(run.ran) << run.error;
+			ASSERT_EQ(run.trace.end, emu::End::exit);
+			/* bits 0-6: EAX-EBP's upper halves changed; bit 7: a low half */
+			EXPECT_EQ(run.trace.code, clobber ? 0x7f : 0x00);
+		}
 }
 
 /* Each way a DOS program may end, after one port access of its own (a

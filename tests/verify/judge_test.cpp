@@ -56,6 +56,7 @@ struct Script {
 	bool tone_setup = true;		  /* counter 2's control word and count before the tone */
 	bool wait_reads_counter0 = true; /* else the wait touches no port (the BIOS tick, a loop) */
 	bool polls_latch = true;	 /* a wait on another clock: its polls latch counter 0 */
+	std::vector<uint8_t> vectors_left; /* vectors the stand-in found changed at the exit */
 };
 
 class Trace
@@ -271,6 +272,7 @@ Made make(const Script &s)
 		t.run.trace.end = emu::End::exit;
 		t.run.trace.code = s.exit_code;
 	}
+	t.run.trace.vectors_changed = s.vectors_left;
 	t.run.trace.us_end = t.us;
 	t.run.trace.edges = t.edges();
 	t.run.trace.last = t.reading();
@@ -367,6 +369,8 @@ const Row rows[] = {
     {"a DOS call the stand-in does not answer", [](Script &s) { s.unsupported = 0x4800; },
      FaultCode::dos_call},
     {"a tone 2 Hz high", [](Script &s) { s.tone_hz = 852.5; }, FaultCode::tone_frequency},
+    {"vector 60h left pointing into the program", [](Script &s) { s.vectors_left = {0x60}; },
+     FaultCode::vectors_left},
     {"interrupts masked during the wait", [](Script &s) { s.irq0_masked_in_wait = true; },
      FaultCode::irq0_not_served},
     {"interrupts masked during the wait, counter 0 fast",

@@ -85,6 +85,24 @@ TEST(TraceMarker, ExitA1EndsTheRunWithItsCode)
 	EXPECT_EQ(t.ports.size(), 1u);
 }
 
+/* At the exit, after an INT 21h's marker or a program's own INT 20h. */
+TEST(TraceMarker, VectorA4NamesEachVectorLeftChanged)
+{
+	Log dos;
+	dos.mark(0xa0).in(0x40).mark(0xb0, {0x4c, 0x00, 0x00}).mark(0xa4, {0x60});
+	dos.mark(0xa4, {0x08}).mark(0xa1, {0x00});
+	emu::ProgramTrace t = dos.finish();
+	EXPECT_EQ(t.vectors_changed, (std::vector<uint8_t>{0x60, 0x08}));
+	EXPECT_EQ(t.end, emu::End::exit);
+	EXPECT_EQ(t.ports.size(), 1u);
+
+	Log int20;
+	int20.mark(0xa0).in(0x40).mark(0xa4, {0x1c}).mark(0xa1, {0x00});
+	t = int20.finish();
+	EXPECT_EQ(t.vectors_changed, std::vector<uint8_t>{0x1c});
+	EXPECT_EQ(t.ports.size(), 1u);
+}
+
 TEST(TraceMarker, ClockA2IsTheStartOrADosCallsBeginAndEnd)
 {
 	Log log;
