@@ -9,6 +9,7 @@
 #include "com_file.h"
 #include "disk.h"
 #include "process.h"
+#include "standin.h"
 
 namespace emu {
 
@@ -24,7 +25,9 @@ const size_t floppy_bytes = 1474560;
  * 12:00 in TZ=UTC), so the BIOS's tick is the same on every run. The
  * speaker's beeps go to the display, which logs each with its tick: a
  * recording (sound: waveoutdrv=file) would follow the host's time, not
- * Bochs's. */
+ * Bochs's. The log keeps only what is read from it: the display's
+ * debug messages (the beeps) and the CPU's notes (a halt with interrupts
+ * off); a wild program's errors, millions of lines, are not logged. */
 const std::string bochsrc = "megs: 16\n"
 			    "romimage: file=/usr/share/bochs/BIOS-bochs-latest\n"
 			    "vgaromimage: file=/usr/share/bochs/VGABIOS-lgpl-latest\n"
@@ -39,6 +42,8 @@ const std::string bochsrc = "megs: 16\n"
 			    "speaker: enabled=1, mode=gui\n"
 			    "sound: waveoutdrv=dummy\n"
 			    "debug: action=ignore, rfb=report\n"
+			    "info: action=ignore, cpu0=report\n"
+			    "error: action=ignore\n"
 			    "log: bochs.log\n"
 			    "panic: action=fatal\n";
 
@@ -194,6 +199,35 @@ std::vector<uint32_t> halt_loops()
 	return at;
 }
 
+namespace {
+
+/* The halt loop the stand-in ends at after these bytes, as a linear address. */
+uint32_t halt_after(std::vector<uint8_t> before)
+{
+	static const uint8_t loop[] = {0xb0, 0x7e, 0xe6, DEBUGEXIT_PORT, /* to the debug exit */
+				       0xfa, 0xf4, 0xeb, 0xfd};		 /* cli; 1: hlt; jmp 1b */
+	before.insert(before.end(), std::begin(loop), std::end(loop));
+	const std::vector<uint8_t> &img = standin_image;
+	auto at = std::search(img.begin(), img.end(), before.begin(), before.end());
+	if (at == img.end())
+		return 0;
+	return 0x7c00 + (uint32_t)(at - img.begin()) + (uint32_t)before.size() - 4;
+}
+
+} // namespace
+
+uint32_t writes_limit_halt()
+{
+	/* the marker's last byte to its port, POPF */
+	return halt_after({0xb0, M_WRITES, 0xe6, MARK_PORT, 0x9d});
+}
+
+uint32_t cpu_fault_halt()
+{
+	/* the high byte of CS to the marker's port */
+	return halt_after({0x88, 0xe0, 0xe6, MARK_PORT});
+}
+
 uint32_t program_entry()
 {
 	/* pushw $PSP_SEG; pushw $0x100, then a far return there */
@@ -344,7 +378,8 @@ BochsRun run_bochs_floppy(const std::vector<uint8_t> &img, uint32_t end,
 		std::to_string(text_screen_bytes) + "\nquit\n";
 	fs::remove(dir / "bochs.log", ec);
 	fs::remove(dir / "screen.bin", ec);
-	if (halts.size() < 2 || !entry || !write_file(dir / "floppy.img", img.data(), img.size()) ||
+	if (halts.size() < 4 || !entry || !writes_limit_halt() || !cpu_fault_halt() ||
+	    !write_file(dir / "floppy.img", img.data(), img.size()) ||
 	    !write_file(dir / "bochsrc", bochsrc.data(), bochsrc.size()) ||
 	    !write_file(dir / "bochs.cmds", cmds.data(), cmds.size())) {
 		run.error = "cannot set up Bochs's files in " + dir.string();
@@ -398,6 +433,18 @@ BochsRun run_bochs_floppy(const std::vector<uint8_t> &img, uint32_t end,
 		run.error = "cannot give Bochs a network namespace of its own (user namespaces "
 			    "may be off here): " +
 			    out.substr(0, out.find('\n'));
+	} else if (stopped && stop.entered && stop.ended && !stop.time_limit &&
+		   stop.address == writes_limit_halt()) {
+		run.writes_without_end = true;
+		run.console = stop.console;
+		run.error = "the program wrote more than " + std::to_string(WRITES_LIMIT) +
+			    " bytes in all: it writes without end (Bochs was stopped then)";
+	} else if (stopped && stop.entered && stop.ended && !stop.time_limit &&
+		   stop.address == cpu_fault_halt()) {
+		run.cpu_fault_vector = stop.bl;
+		run.console = stop.console;
+		run.error = std::string("the CPU met ") + cpu_fault_name(stop.bl) +
+			    ", which the program left unhandled (Bochs was stopped then)";
 	} else if (!stopped || !stop.entered || !stop.ended || p.stopped ||
 		   (!stop.time_limit && stop.address != end)) {
 		run.error = "Bochs stopped before the program ended (" +

@@ -34,8 +34,14 @@ struct BochsOptions {
 int bochs_host_limit(int timeout_seconds);
 
 struct BochsRun {
-	bool ran = false;      /* Bochs started and the program ended */
-	bool hung = false;     /* the program did not end within the time limit */
+	bool ran = false;  /* Bochs started and the program ended */
+	bool hung = false; /* the program did not end within the time limit */
+	/* stopped by the stand-in as it asked to write more than WRITES_LIMIT
+	 * bytes in all: console holds what it wrote until then */
+	bool writes_without_end = false;
+	/* stopped by the stand-in at a CPU exception the program left
+	 * unhandled: its vector (0 or 6); -1 if not */
+	int cpu_fault_vector = -1;
 	std::string error;     /* why not */
 	int bochs_status = -1; /* Bochs's own exit status */
 	double seconds = 0;    /* host time, Bochs's start and end included */
@@ -55,6 +61,12 @@ std::vector<uint8_t> make_floppy(const std::vector<uint8_t> &com);
 /* Where the stand-in halts for good, as linear addresses: first the
  * stand-in's own failure, then the program's end. */
 std::vector<uint32_t> halt_loops();
+
+/* Where the stand-in halts a program that writes without end (M_WRITES),
+ * and one that met a CPU exception it left unhandled (M_CPU_FAULT), as
+ * linear addresses; 0 if the stand-in does not show it. */
+uint32_t writes_limit_halt();
+uint32_t cpu_fault_halt();
 
 /* Where the stand-in starts the program (its PSP's 0100h), as a linear
  * address; 0 if the stand-in does not show it. */

@@ -1,6 +1,7 @@
 #include "dosbox.h"
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <vector>
@@ -74,13 +75,18 @@ struct Marks {
 	}
 };
 
-/* Keep the run's files in the caller's folder. */
-void keep(const fs::path &work, const fs::path &into)
+/* Keep the run's files in the caller's folder; standard output cut to
+ * the bound, past which the run was stopped. */
+void keep(const fs::path &work, const DosboxOptions &options)
 {
 	std::error_code ec;
+	const fs::path &into = options.workdir;
 
 	if (into.empty())
 		return;
+	if (options.output_limit &&
+	    fs::file_size(work / "c" / "OUT.TXT", ec) > options.output_limit)
+		fs::resize_file(work / "c" / "OUT.TXT", options.output_limit, ec);
 	fs::create_directories(into, ec);
 	for (const char *f : {"dosbox.conf", "dosbox.log"})
 		move_file(work / f, into / f);
@@ -115,8 +121,17 @@ DosboxRun run_in(const std::string &bytes, const DosboxOptions &options, const f
 	control.cwd = work;
 	control.watch = [&] {
 		marks.look();
+		std::error_code size_ec;
+		if (options.output_limit && !options.window && !marks.end &&
+		    fs::file_size(drive / "OUT.TXT", size_ec) > options.output_limit && !size_ec)
+			run.writes_without_end = true;
+		if (options.program_limit_seconds > 0 && marks.start && !marks.end &&
+		    std::chrono::duration<double>(Clock::now() - *marks.start).count() >
+			options.program_limit_seconds)
+			run.hung = true;
 		/* a window left open after the program is closed after a while */
-		return !(options.window && marks.done &&
+		return !run.writes_without_end && !run.hung &&
+		       !(options.window && marks.done &&
 			 Clock::now() - *marks.done >
 			     std::chrono::seconds(options.close_after_seconds));
 	};
@@ -128,7 +143,22 @@ DosboxRun run_in(const std::string &bytes, const DosboxOptions &options, const f
 	if (marks.start && marks.end)
 		run.program_seconds =
 		    std::chrono::duration<double>(*marks.end - *marks.start).count();
+	if (run.writes_without_end) {
+		run.error = "the program wrote more than " + std::to_string(options.output_limit) +
+			    " bytes: it writes without end (DOSBox was stopped then)";
+		run.output = slurp(drive / "OUT.TXT").substr(0, options.output_limit);
+		return run;
+	}
+	if (run.hung) {
+		char limit[32];
+		std::snprintf(limit, sizeof limit, "%.1f", options.program_limit_seconds);
+		run.error = std::string("the program did not exit within ") + limit +
+			    " s of its start (DOSBox was stopped then)";
+		run.output = slurp(drive / "OUT.TXT");
+		return run;
+	}
 	if (!p.started || p.timed_out || p.interrupted) {
+		run.hung = p.timed_out && marks.start && !marks.end;
 		run.error = p.timed_out ? did_not_exit(options.timeout_seconds, "DOSBox") : p.error;
 		if (!p.started && !p.timed_out && !p.interrupted)
 			run.error += " (is the dosbox package installed?)";
@@ -163,17 +193,18 @@ DosboxRun run_dosbox(const fs::path &com, const DosboxOptions &options)
 	if (!read_com(com, bytes, run.error) || !work.make("dosbox", run.error))
 		return run;
 	run = run_in(bytes, options, work.path());
-	if (!run.ran && !options.workdir.empty())
+	/* where DOSBox failed, its log tells why; a program it stopped is not that */
+	const bool failed = !run.ran && !run.writes_without_end && !run.hung;
+	if (failed && !options.workdir.empty())
 		run.error += "; see " + (options.workdir / "dosbox.log").string();
-	else if (!run.ran &&
-		 !interrupted()) { /* the log goes with the folder: give its tail here */
+	else if (failed && !interrupted()) { /* the log goes with the folder: give its tail here */
 		std::string log = slurp(work.path() / "dosbox.log");
 		if (log.size() > 2000)
 			log = "..." + log.substr(log.size() - 2000);
 		if (!log.empty())
 			run.error += "\nDOSBox's log:\n" + log;
 	}
-	keep(work.path(), options.workdir);
+	keep(work.path(), options);
 	return run;
 }
 

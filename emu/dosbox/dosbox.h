@@ -7,6 +7,7 @@
 #ifndef EMU_DOSBOX_H
 #define EMU_DOSBOX_H
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -25,11 +26,23 @@ struct DosboxOptions {
 	 * is kept if empty. */
 	std::filesystem::path workdir;
 	int timeout_seconds = default_timeout_seconds; /* 0: wait as long as it takes */
+	/* Headless: the bytes of standard output past which the run is
+	 * stopped, a program that writes without end; 0: no bound. */
+	uint64_t output_limit = 0;
+	/* How long the program may run from its start (the host's clock,
+	 * DOSBox's own start left out) before DOSBox is stopped; 0: only
+	 * timeout_seconds bounds it. */
+	double program_limit_seconds = 0;
 };
 
 struct DosboxRun {
-	bool ran = false;     /* DOSBox started and the batch file finished */
-	std::string error;    /* why not, when !ran */
+	bool ran = false;  /* DOSBox started and the batch file finished */
+	std::string error; /* why not, when !ran */
+	/* the program ran but was stopped: it wrote more than output_limit
+	 * bytes (output holds the first output_limit), or it did not end
+	 * within program_limit_seconds or timeout_seconds */
+	bool writes_without_end = false;
+	bool hung = false;
 	std::string output;   /* bytes of standard output (empty with a window) */
 	int exit_status = -1; /* the program's ERRORLEVEL, 0 to 255 */
 	double seconds = 0;   /* wall time of the DOSBox run */

@@ -87,11 +87,13 @@ struct DosCall {
 };
 
 enum class End {
-	none,		/* the trace stops without an end: hung or killed */
-	exit,		/* INT 21h 4Ch, 00h or INT 20h */
-	ctrl_c,		/* the INT 23h default */
-	unsupported,	/* a DOS call the stand-in does not answer */
-	standin_failed, /* the stand-in could not load the program */
+	none,		    /* the trace stops without an end: hung or killed */
+	exit,		    /* INT 21h 4Ch, 00h or INT 20h */
+	ctrl_c,		    /* the INT 23h default */
+	unsupported,	    /* a DOS call the stand-in does not answer */
+	standin_failed,	    /* the stand-in could not load the program */
+	writes_without_end, /* stopped before a write past WRITES_LIMIT bytes in all */
+	cpu_fault,	    /* a divide error or invalid instruction it left unhandled */
 };
 
 struct ProgramTrace {
@@ -102,9 +104,12 @@ struct ProgramTrace {
 	uint8_t code = 0;	     /* return code, for End::exit */
 	uint16_t unsupported_ax = 0; /* for End::unsupported */
 	uint8_t standin_error = 0;   /* for End::standin_failed */
-	int64_t us_end = 0;	     /* guest clock, as PortAccess::us */
-	ClockReading start, last;    /* counter 0 just before the start; its last reading */
-	Irq0Edges edges;	     /* all IRQ 0's level changes up to the end */
+	/* for End::cpu_fault: the exception's vector and where it came */
+	uint8_t cpu_fault_vector = 0;
+	uint16_t cpu_fault_cs = 0, cpu_fault_ip = 0;
+	int64_t us_end = 0;	  /* guest clock, as PortAccess::us */
+	ClockReading start, last; /* counter 0 just before the start; its last reading */
+	Irq0Edges edges;	  /* all IRQ 0's level changes up to the end */
 	/* The BIOS's INT 15h waits (AH=86h) the program asked for, each
 	 * before ports[i]: each ends within one of the RTC's periods, 1/1024
 	 * s, after the time asked, which the program cannot make finer. */

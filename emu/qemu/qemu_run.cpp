@@ -9,6 +9,7 @@
 
 #include "command_line.h"
 #include "cp866.h"
+#include "disk.h"
 #include "interrupt.h"
 #include "process.h"
 #include "qemu.h"
@@ -48,6 +49,17 @@ int tell_end(const emu::ProgramTrace &t, unsigned shift)
 		return 2;
 	case emu::End::standin_failed:
 		std::printf("the DOS stand-in failed to load the program (%d)\n", t.standin_error);
+		return 2;
+	case emu::End::cpu_fault:
+		std::printf("stopped: the CPU raised exception %02Xh (%s) at %04X:%04X, which the "
+			    "program left unhandled\n",
+			    t.cpu_fault_vector, emu::cpu_fault_name(t.cpu_fault_vector),
+			    t.cpu_fault_cs, t.cpu_fault_ip);
+		return 2;
+	case emu::End::writes_without_end:
+		std::printf("stopped: the program asked to write more than %d bytes in all (it "
+			    "writes without end)\n",
+			    WRITES_LIMIT);
 		return 2;
 	case emu::End::none:
 		break;

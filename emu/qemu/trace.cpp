@@ -164,11 +164,11 @@ bool TraceReader::marker(uint8_t m)
 		break;
 	case State::program:
 		here = m == M_BIOS || m == M_DOS || m == M_BREAK || m == M_EXIT || m == M_CLOCK ||
-		       m == M_VECTOR;
+		       m == M_VECTOR || m == M_CPU_FAULT;
 		break;
 	case State::dos:
 		here = m == M_DOS_END || m == M_EXIT || m == M_UNSUPPORTED || m == M_CLOCK ||
-		       m == M_VECTOR;
+		       m == M_VECTOR || m == M_WRITES;
 		break;
 	case State::bios:
 		here = m == M_BIOS || m == M_BIOS_END || m == M_BIOS_WAIT;
@@ -194,6 +194,8 @@ bool TraceReader::marker(uint8_t m)
 	    {M_BIOS_WAIT, 0, &TraceReader::on_bios_wait},
 	    {M_UNSUPPORTED, 2, &TraceReader::on_unsupported},
 	    {M_FAILED, 1, &TraceReader::on_failed},
+	    {M_WRITES, 0, &TraceReader::on_writes},
+	    {M_CPU_FAULT, 5, &TraceReader::on_cpu_fault},
 	};
 	if (!here)
 		return false;
@@ -330,6 +332,21 @@ void TraceReader::on_failed()
 {
 	out_.end = End::standin_failed;
 	out_.standin_error = args_[0];
+	state_ = State::ended;
+}
+
+void TraceReader::on_writes()
+{
+	out_.end = End::writes_without_end;
+	state_ = State::ended;
+}
+
+void TraceReader::on_cpu_fault()
+{
+	out_.end = End::cpu_fault;
+	out_.cpu_fault_vector = args_[0];
+	out_.cpu_fault_ip = (uint16_t)(args_[1] | args_[2] << 8);
+	out_.cpu_fault_cs = (uint16_t)(args_[3] | args_[4] << 8);
 	state_ = State::ended;
 }
 

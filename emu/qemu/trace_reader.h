@@ -63,6 +63,8 @@ private:
 	void on_bios_wait();   /* C2 */
 	void on_unsupported(); /* EE AH AL */
 	void on_failed();      /* EF n */
+	void on_writes();      /* A4: the stand-in stopped a program that writes without end */
+	void on_cpu_fault();   /* A5 n IP CS */
 
 	ProgramTrace out_;
 	State state_ = State::before;

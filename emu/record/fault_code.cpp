@@ -47,6 +47,8 @@ constexpr Row rows[] = {
     {FaultCode::run_length, "run_length", "the run's length", true},
     {FaultCode::irq0_not_served, "irq0_not_served", "IRQ 0 raised but not served", false},
     {FaultCode::vectors_left, "vectors_left", "interrupt vectors left changed at the exit", false},
+    {FaultCode::writes_without_end, "writes_without_end", "writing without end", false},
+    {FaultCode::cpu_fault, "cpu_fault", "a CPU exception left unhandled", false},
 };
 
 /* a row for every code, in the enum's order, so that a code is its row's index */

@@ -39,4 +39,11 @@ std::vector<uint8_t> make_standin_disk(const std::vector<uint8_t> &com, const St
 	return disk;
 }
 
+const char *cpu_fault_name(uint8_t vector)
+{
+	return vector == 0   ? "a divide error"
+	       : vector == 6 ? "an invalid instruction"
+			     : "an exception";
+}
+
 } // namespace emu

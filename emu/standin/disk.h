@@ -19,6 +19,10 @@ struct StandinConfig {
 	uint8_t flags = 0;	     /* CFG_PORTB_ON, CFG_CLOBBER */
 };
 
+/* The CPU exception the stand-in stops a run on (M_CPU_FAULT), in words:
+ * "a divide error", "an invalid instruction". */
+const char *cpu_fault_name(uint8_t vector);
+
 /* Whole sectors, at least 128 KiB: a disk any BIOS takes. */
 std::vector<uint8_t> make_standin_disk(const std::vector<uint8_t> &com, const StandinConfig &c);
 

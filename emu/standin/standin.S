@@ -205,6 +205,10 @@ stage2:
 	movw	$0, %es:0x23*4+2
 	movw	$int24, %es:0x24*4
 	movw	$0, %es:0x24*4+2
+	movw	$cpu_fault_00, %es:0x00*4
+	movw	$0, %es:0x00*4+2
+	movw	$cpu_fault_06, %es:0x06*4
+	movw	$0, %es:0x06*4+2
 
 	/* on with the PC at a fixed time of the BIOS's day, however long the
 	 * disk's reads took, so that every run of a case is the same (the
@@ -565,6 +569,47 @@ end_qemu:
 7:	hlt
 	jmp	7b
 
+/* A6: the program writes without end. A halt loop of its own, so that a
+ * PC without the marker's trace (Bochs) tells it by where the CPU stops. */
+writes_without_end:
+	mark	M_WRITES
+	movb	$0x7e, %al
+	outb	%al, $DEBUGEXIT
+	cli
+23:	hlt
+	jmp	23b
+
+/* A5 n ip cs: a divide error (INT 00h) or an invalid instruction (INT
+ * 06h) the program left unhandled. The BIOS would return to the same
+ * instruction, for ever: the run ends here, with the vector in BL for a
+ * PC without the marker's trace (Bochs), at a halt loop of its own. */
+cpu_fault_00:
+	pushw	%ax
+	movb	$0x00, %al
+	jmp	cpu_fault
+cpu_fault_06:
+	pushw	%ax
+	movb	$0x06, %al
+cpu_fault:
+	movb	%al, %bl
+	movw	%sp, %bp		/* the AX pushed, then IP, CS, FLAGS */
+	mark	M_CPU_FAULT
+	movb	%bl, %al
+	outb	%al, $MARK
+	movw	2(%bp), %ax
+	outb	%al, $MARK
+	movb	%ah, %al
+	outb	%al, $MARK
+	movw	4(%bp), %ax
+	outb	%al, $MARK
+	movb	%ah, %al
+	outb	%al, $MARK
+	movb	$0x7e, %al
+	outb	%al, $DEBUGEXIT
+	cli
+24:	hlt
+	jmp	24b
+
 int21:
 	pushw	%ax
 	mark	M_DOS
@@ -663,8 +708,13 @@ clobber_state:
 clobber_mask:
 	.long	0
 
-/* AH=40h: handle 1 to the debug console; others swallowed. */
+/* AH=40h: handle 1 to the debug console; others swallowed. Past
+ * WRITES_LIMIT bytes in all the run ends, that write unmade. */
 dos_write:
+	addw	%cx, %cs:written
+	adcw	$0, %cs:written+2
+	cmpl	$WRITES_LIMIT, %cs:written
+	ja	writes_without_end
 	testb	$CFG_SCREEN, %cs:config + CFG_FLAGS
 	jnz	screen_write
 	pushw	%cx
@@ -779,6 +829,8 @@ dos_resize:
 	.balign	4
 mem_top:
 	.word	0
+written:				/* bytes the program asked to write, in all */
+	.long	0
 break_flag:
 	.byte	0
 wait_flag:				/* INT 15h AH=83h's, for AH=86h */

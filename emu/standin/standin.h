@@ -46,7 +46,13 @@
  *   A3 n           Ctrl-C ended it (the INT 23h default); n: what the
  *                  program's INT 23h handler did not hand on as DOS
  *                  gave it (1 registers, 2 flags, 4 the stack), or 0
+ *   A5 n IP CS     the CPU raised exception n (00h divide error, 06h
+ *                  invalid instruction) at CS:IP (each lo hi) and the
+ *                  program had not hooked it: the run stops there
  *   EE AH AL       a call the stand-in does not answer: the run fails
+ *   A6             the program asked to write more than WRITES_LIMIT bytes
+ *                  in all (any handle): it writes without end, and the run
+ *                  stops there, before that write
  *   EF n           the stand-in itself failed (n: what)
  */
 #define MARK_PORT 0x80
@@ -56,6 +62,8 @@
 #define M_CLOCK 0xa2
 #define M_BREAK 0xa3
 #define M_VECTOR 0xa4
+#define M_WRITES 0xa6
+#define M_CPU_FAULT 0xa5
 #define M_DOS 0xb0
 #define M_DOS_END 0xb1
 #define M_BIOS 0xc0
@@ -68,6 +76,10 @@
 #define FAILED_OWN_SECTORS 1
 #define FAILED_NO_CONFIG 2
 #define FAILED_PROGRAM_SECTORS 3
+
+/* What a program may write in all before its run is stopped (M_WRITES):
+ * a program that writes more writes without end. */
+#define WRITES_LIMIT 65536
 
 /* Standard output (handle 1) goes to the debug console; the end of the
  * run to the debug-exit device. */

@@ -15,9 +15,11 @@
 #include <cstdio>
 
 #include "cp866.h"
+#include "disk.h"
 #include "guest_clock.h"
 #include "hw/pit.h"
 #include "judge_run.h"
+#include "standin.h"
 #include "tone.h"
 #include "words.h"
 
@@ -63,6 +65,15 @@ bool judge_end(Run &run, const std::string &never_ended)
 			run.fault(FaultCode::int23_state,
 				  "the program's Ctrl-C handler handed on the "
 				  "registers, flags or stack not as DOS gave them");
+		return false;
+	case emu::End::cpu_fault:
+		run.fault(
+		    FaultCode::cpu_fault,
+		    cpu_fault_text(tr.cpu_fault_vector, hex(tr.cpu_fault_cs, 4).substr(2) + ":" +
+							    hex(tr.cpu_fault_ip, 4).substr(2)));
+		return false;
+	case emu::End::writes_without_end:
+		run.fault(FaultCode::writes_without_end, writes_without_end_text());
 		return false;
 	case emu::End::unsupported:
 		run.fault(
@@ -186,6 +197,20 @@ std::string fixed(double v, int decimals)
 	return b;
 }
 
+std::string writes_without_end_text()
+{
+	return "the program wrote more than " + std::to_string(WRITES_LIMIT) +
+	       " bytes in all: it writes without end (its run was stopped there)";
+}
+
+std::string cpu_fault_text(uint8_t vector, const std::string &at)
+{
+	return std::string("the CPU met ") + emu::cpu_fault_name(vector) + " (INT " +
+	       hex(vector).substr(2) + "h)" + (at.empty() ? "" : " at " + at) +
+	       ", which the program left unhandled: the PC would run it again for ever (its "
+	       "run was stopped there)";
+}
+
 std::string line_head(int counter)
 {
 	return std::string(caption) + (char)('0' + counter) + ": ";
@@ -286,6 +311,16 @@ CaseResult judge_dosbox(const emu::DosboxRun &run)
 	r.exit_status = run.exit_status;
 	r.lines = utf8_lines(run.output);
 	r.output = run.output;
+	/* stopped while the program ran: its fault, a hang's of timing, as
+	 * a host that stalls DOSBox makes a run longer */
+	if (run.writes_without_end || run.hung) {
+		r.ran = true;
+		r.faults.push_back(
+		    run.writes_without_end
+			? Fault{FaultCode::writes_without_end, writes_without_end_text()}
+			: Fault{FaultCode::run_length, run.error});
+		return r;
+	}
 	if (!run.ran) {
 		r.faults.push_back({FaultCode::run, run.error});
 		return r;

@@ -18,6 +18,13 @@
 
 namespace verify {
 
+/* Why a run that wrote more than the stand-in's bound (WRITES_LIMIT bytes
+ * in all) was stopped, in words: the fault "writes_without_end" on every PC. */
+std::string writes_without_end_text();
+/* And of a run stopped at a CPU exception the program left unhandled
+ * (the fault "cpu_fault"); where it came as CS:IP, if known. */
+std::string cpu_fault_text(uint8_t vector, const std::string &at);
+
 /* The start of counter N's line: its caption in code page 866, N and ": ". */
 std::string line_head(int counter);
 /* The line for a counter's status byte, as it must leave the program. */

@@ -34,7 +34,16 @@ CaseResult judge_bochs(const emu::BochsRun &run)
 	r.output = run.console;
 	r.marks.start_us = -1; /* no trace of its own */
 	/* a program that never ends is at fault there as on the other PCs */
-	r.ran = run.ran || run.hung;
+	r.ran = run.ran || run.hung || run.writes_without_end || run.cpu_fault_vector >= 0;
+	if (run.writes_without_end) {
+		r.faults.push_back({FaultCode::writes_without_end, writes_without_end_text()});
+		return r;
+	}
+	if (run.cpu_fault_vector >= 0) {
+		r.faults.push_back(
+		    {FaultCode::cpu_fault, cpu_fault_text((uint8_t)run.cpu_fault_vector, "")});
+		return r;
+	}
 	if (!run.ran) {
 		r.faults.push_back({FaultCode::run, run.error});
 		return r;

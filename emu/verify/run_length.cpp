@@ -12,8 +12,10 @@ void judge_run_length(CaseResult &r, double before_s, double program_s, double a
 		base = (before_s + after_s) / 2;
 		r.set(Fig::baseline_spread_s, std::fabs(before_s - after_s));
 	}
-	double length = program_s - base;
 	r.set(Fig::baseline_s, base);
+	if (program_s < 0)
+		return;
+	double length = program_s - base;
 	r.set(Fig::run_length_s, length);
 	if (length < run_length_min_s || length > run_length_max_s)
 		r.faults.push_back(

@@ -18,7 +18,9 @@ namespace verify {
 constexpr double run_length_min_s = 3.85, run_length_max_s = 4.5;
 
 /* Adds the figures (baseline_s, baseline_spread_s, run_length_s) and the
- * fault run_length; after_s < 0 when the second baseline did not run. */
+ * fault run_length; after_s < 0 when the second baseline did not run;
+ * program_s < 0 when the program was stopped before its end (the fault is
+ * the caller's): the baselines alone. */
 void judge_run_length(CaseResult &r, double before_s, double program_s, double after_s);
 
 } // namespace verify

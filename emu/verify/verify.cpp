@@ -11,6 +11,7 @@
 #include "judge_bochs.h"
 #include "process.h"
 #include "run_length.h"
+#include "standin.h"
 #include "verify.h"
 
 namespace verify {
@@ -266,10 +267,18 @@ CaseResult qemu_attempt(const Case &c, const fs::path &com, const fs::path &dir,
 CaseResult bochs_attempt(const fs::path &com, const fs::path &dir, const Options &options,
 			 bool &emulator_failed)
 {
-	CaseResult r = bochs_case(com, dir, options.timeout_seconds);
+	/* a hang stopped by the PC's clock, as on QEMU (--timeout 0: that alone) */
+	const int limit = options.timeout_seconds > 0
+			      ? std::min(options.timeout_seconds, GUEST_LIMIT_S)
+			      : GUEST_LIMIT_S;
+	CaseResult r = bochs_case(com, dir, limit);
 	emulator_failed = !r.ran;
 	return r;
 }
+
+/* How much longer than the longest sound run DOSBox lets a program run
+ * before it is taken for a hang, for a busy host. */
+const double dosbox_hang_margin_s = 4;
 
 /* The program in DOSBox, between two runs of a program that exits at once. */
 CaseResult dosbox_attempt(const fs::path &com, const fs::path &dir, const Options &options,
@@ -280,11 +289,19 @@ CaseResult dosbox_attempt(const fs::path &com, const fs::path &dir, const Option
 	fs::path quick_com = dir / "QUICK.COM";
 	std::ofstream(quick_com, std::ios::binary).write(quick, sizeof(quick));
 
+	/* the program's run from its start: a sound one's, and room for a
+	 * busy host; a hang is stopped there, not at the host's limit */
+	double program_limit = 0;
 	auto run = [&](const fs::path &program, const char *sub) {
 		emu::DosboxOptions o;
 		o.workdir = dir / sub;
 		o.timeout_seconds = options.timeout_seconds;
+		o.output_limit = WRITES_LIMIT;
+		o.program_limit_seconds = program_limit;
 		return emu::run_dosbox(program, o);
+	};
+	auto length = [](const emu::DosboxRun &d) {
+		return d.program_seconds >= 0 ? d.program_seconds : d.seconds;
 	};
 	emu::DosboxRun before = run(quick_com, "quick-before");
 	if (!before.ran) {
@@ -297,18 +314,17 @@ CaseResult dosbox_attempt(const fs::path &com, const fs::path &dir, const Option
 		return r;
 	}
 	emulator_failed = false;
+	program_limit = length(before) + run_length_max_s + dosbox_hang_margin_s;
 	emu::DosboxRun main_run = run(com, "program");
 	emu::DosboxRun after = run(quick_com, "quick-after");
 	CaseResult r = judge_dosbox(main_run);
-	if (!main_run.ran)
+	if (!main_run.ran && !main_run.hung)
 		return r;
 
 	/* the program's own run, between the batch file's marks, leaves out
 	 * DOSBox's start and end, which vary most on a busy host */
-	auto length = [](const emu::DosboxRun &d) {
-		return d.program_seconds >= 0 ? d.program_seconds : d.seconds;
-	};
-	judge_run_length(r, length(before), length(main_run), after.ran ? length(after) : -1);
+	judge_run_length(r, length(before), main_run.hung ? -1 : length(main_run),
+			 after.ran ? length(after) : -1);
 	return r;
 }
 

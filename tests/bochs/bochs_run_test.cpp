@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "judge_bochs.h"
+#include "standin.h"
 #include "temp_folder.h"
 #include "verdict.h"
 
@@ -141,6 +142,45 @@ TEST_F(BochsRuns, AHangIsTheProgramsFault)
 		EXPECT_NE(r.faults[0].text.find(h.says), std::string::npos) << r.faults[0].text;
 		EXPECT_EQ(r.faults[0].text.find("host"), std::string::npos) << r.faults[0].text;
 	}
+}
+
+/* The stand-in's own stops, told on Bochs by where the CPU halts: a
+ * program that writes without end (1000 bytes a call) and one that
+ * meets an invalid instruction (UD2). */
+TEST_F(BochsRuns, TheStandInsStopsAreTheProgramsFaults)
+{
+	using namespace std::string_literals;
+	const struct {
+		const char *name;
+		std::string bytes;
+		verify::FaultCode code;
+	} stops[] = {
+	    {"WRITES", "\xb4\x40\xbb\x01\x00\xb9\xe8\x03\xba\x00\x00\xcd\x21\xeb\xf1"s,
+	     verify::FaultCode::writes_without_end},
+	    {"UD2", "\x0f\x0b"s, verify::FaultCode::cpu_fault},
+	};
+	for (const auto &s : stops) {
+		SCOPED_TRACE(s.name);
+		fs::path com = sub(s.name) / "STOP.COM";
+		std::ofstream(com, std::ios::binary) << s.bytes;
+		verify::CaseResult r = verify::bochs_case(com, com.parent_path(), 3);
+		EXPECT_EQ(verify::attempt_verdict(r, !r.ran), verify::Verdict::fails);
+		ASSERT_EQ(r.faults.size(), 1u);
+		EXPECT_EQ(r.faults[0].code, s.code) << r.faults[0].text;
+		EXPECT_LE(r.output.size(), (size_t)WRITES_LIMIT);
+	}
+}
+
+/* Bochs's log keeps what is read from it: a program that reads past
+ * its segment's end over and over (MOV BX,FFFFh; MOV AX,[BX]: Bochs's
+ * CPU faults each time and would log each) leaves a small log. */
+TEST_F(BochsRuns, TheLogKeepsOnlyWhatIsReadFromIt)
+{
+	fs::path com = sub("beyond") / "BEYOND.COM";
+	std::ofstream(com, std::ios::binary) << "\xbb\xff\xff\x8b\x07";
+	verify::CaseResult r = verify::bochs_case(com, com.parent_path(), 3);
+	ASSERT_TRUE(r.has(verify::FaultCode::run));
+	EXPECT_LT(fs::file_size(com.parent_path() / "bochs.log"), 64u * 1024);
 }
 
 TEST_F(BochsRuns, AMissingProgramIsToldAsSuch)

@@ -342,6 +342,33 @@ INSTANTIATE_TEST_SUITE_P(Ways, StandinExit, testing::ValuesIn(exit_ways),
 				 return test_name(i.param.what);
 			 });
 
+/* A CPU exception the program left unhandled stops the run where it
+ * came, rather than the BIOS returning to it for ever. */
+TEST(StandinDos, AnUnhandledCpuExceptionEndsTheRunWhereItCame)
+{
+	const struct {
+		const char *what;
+		std::string com;
+		uint8_t vector;
+		uint16_t ip;
+	} faults[] = {
+	    {"invalid instruction", "\x0f\x0b", 6, 0x100},	    /* UD2 */
+	    {"divide error", "\x31\xc9\xf7\xf1\xeb\xfe", 0, 0x102}, /* XOR CX,CX; DIV CX */
+	};
+	for (const auto &f : faults) {
+		SCOPED_TRACE(f.what);
+		std::string error;
+		emu::TempDir d;
+		ASSERT_TRUE(d.make("harness-test", error)) << error;
+		write_file(d.path() / "F.COM", f.com);
+		emu::QemuRun run = emu::run_qemu(d.path() / "F.COM", emu::QemuCase{}, {});
+		ASSERT_EQ(run.trace.end, emu::End::cpu_fault) << run.error;
+		EXPECT_EQ(run.trace.cpu_fault_vector, f.vector);
+		EXPECT_EQ(run.trace.cpu_fault_cs, 0x1000);
+		EXPECT_EQ(run.trace.cpu_fault_ip, f.ip);
+	}
+}
+
 TEST(StandinDos, RefusesACountTheTimerCannotTake)
 {
 	for (uint32_t count : {1u, 65537u}) {
@@ -426,6 +453,46 @@ INSTANTIATE_TEST_SUITE_P(Programs, QemuHang, testing::ValuesIn(hangs),
 			 [](const testing::TestParamInfo<Hang> &i) {
 				 return test_name(i.param.what);
 			 });
+
+/* A program that writes without end (1000 bytes a call) is stopped past
+ * WRITES_LIMIT bytes: by the stand-in on QEMU, by watching the output
+ * file in DOSBox; what it wrote until then is kept, and no more. */
+TEST_F(Harness, WritingWithoutEndIsStoppedAtTheBound)
+{
+	fs::path writes = dir / "WRITES.COM", work = dir / "work";
+	write_file(writes, "\xb4\x40\xbb\x01\x00\xb9\xe8\x03\xba\x00\x00\xcd\x21\xeb\xf1"s);
+
+	emu::QemuRun q = emu::run_qemu(writes, emu::QemuCase{}, {});
+	EXPECT_EQ(q.trace.end, emu::End::writes_without_end) << q.error;
+	EXPECT_LE(q.console.size(), (size_t)WRITES_LIMIT);
+	EXPECT_GT(q.console.size(), (size_t)WRITES_LIMIT - 1000);
+
+	emu::DosboxOptions o;
+	o.output_limit = WRITES_LIMIT;
+	o.workdir = work;
+	emu::DosboxRun d = emu::run_dosbox(writes, o);
+	EXPECT_FALSE(d.ran);
+	EXPECT_TRUE(d.writes_without_end) << d.error;
+	EXPECT_EQ(d.output.size(), (size_t)WRITES_LIMIT);
+	EXPECT_EQ(fs::file_size(work / "OUT.TXT"), (uintmax_t)WRITES_LIMIT);
+	EXPECT_EQ(left_behind(), "");
+}
+
+/* DOSBox keeps the host's time: a program that hangs is stopped once it
+ * has run for the limit from its own start, well before the host's. */
+TEST_F(Harness, DosboxStopsAHangAtTheProgramsLimit)
+{
+	fs::path hang = dir / "HANG.COM";
+	write_file(hang, "\xeb\xfe");
+	emu::DosboxOptions o;
+	o.program_limit_seconds = 1.5;
+	emu::DosboxRun d = emu::run_dosbox(hang, o);
+	EXPECT_FALSE(d.ran);
+	EXPECT_TRUE(d.hung);
+	EXPECT_EQ(d.error, "the program did not exit within 1.5 s of its start (DOSBox was stopped "
+			   "then)");
+	EXPECT_EQ(left_behind(), "");
+}
 
 /* dosbox-run and qemu-run as a shell runs them. */
 struct ToolRun {

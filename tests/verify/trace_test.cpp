@@ -266,4 +266,28 @@ TEST(ReadTrace, AClockReadingHoldsTheCountAndTheTick)
 	EXPECT_EQ(t.ports.size(), 1u);
 }
 
+/* The stand-in's own ends of a run: a write past its bound, inside the
+ * INT 21h call that asked for it, and a CPU exception the program left
+ * unhandled, with its vector and CS:IP; nothing after either is read. */
+TEST(ReadTrace, StandinStopsTellWhyAndWhere)
+{
+	const std::vector<Access> write_call = {key, mark(0xb0), mark(0x40), mark(0x00),
+						mark(0x01)};
+	std::vector<Access> writes = write_call;
+	writes.insert(writes.end(), {key, mark(0xa6), pit_read});
+	emu::ProgramTrace t = read_log(run_of({pit_read}, writes));
+	EXPECT_EQ(t.end, emu::End::writes_without_end);
+	EXPECT_EQ(t.ports.size(), 1u);
+	ASSERT_EQ(t.dos.size(), 1u);
+	EXPECT_EQ(t.dos[0].ah, 0x40);
+
+	t = read_log(run_of({pit_read}, {key, mark(0xa5), mark(0x06), mark(0x2c), mark(0x01),
+					 mark(0x00), mark(0x10), pit_read}));
+	EXPECT_EQ(t.end, emu::End::cpu_fault);
+	EXPECT_EQ(t.cpu_fault_vector, 6);
+	EXPECT_EQ(t.cpu_fault_ip, 0x012c);
+	EXPECT_EQ(t.cpu_fault_cs, 0x1000);
+	EXPECT_EQ(t.ports.size(), 1u);
+}
+
 } // namespace
