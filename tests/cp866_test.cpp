@@ -1,4 +1,5 @@
-/* make run shows the program's code page 866 text on a UTF-8 terminal. */
+/* make run shows the program's code page 866 text on a UTF-8 terminal; the
+ * verifier shows it with its control characters escaped. */
 #include <gtest/gtest.h>
 
 #include "cp866.h"
@@ -17,4 +18,19 @@ TEST(Cp866, LettersBoxesAndLineEnds)
 	};
 	for (const auto &k : cases)
 		EXPECT_EQ(emu::cp866_to_utf8(k.in), k.out) << k.out;
+}
+
+TEST(Cp866, ControlsEscapedAndNothingLost)
+{
+	struct {
+		std::string in, out;
+	} cases[] = {
+	    {"\x1b[2J\x1b[H", "\\x1B[2J\\x1B[H"}, /* clear the screen, cursor home */
+	    {std::string("a\0b\x07\x7f", 5), "a\\x00b\\x07\\x7F"},
+	    {"tab\there\r\n", "tab\\there\\r\\n"},
+	    {"\\x1B as typed", "\\\\x1B as typed"}, /* not taken for an escape */
+	    {"Слово ░ ~", "Слово ░ ~"},
+	};
+	for (const auto &k : cases)
+		EXPECT_EQ(emu::escape_controls(k.in), k.out) << k.out;
 }

@@ -50,6 +50,28 @@ std::string cp866_to_utf8(std::string_view text, bool keep_cr)
 	return out;
 }
 
+std::string escape_controls(const std::string &text)
+{
+	std::string out;
+	out.reserve(text.size());
+	for (char c : text) {
+		const auto b = (unsigned char)c;
+		if (c == '\t' || c == '\n' || c == '\r') {
+			out += c == '\t' ? "\\t" : c == '\n' ? "\\n" : "\\r";
+		} else if (b < 0x20 || b == 0x7f) {
+			const char hex[] = "0123456789ABCDEF";
+			out += "\\x";
+			out += hex[b >> 4];
+			out += hex[b & 15];
+		} else if (c == '\\') {
+			out += "\\\\";
+		} else {
+			out += c;
+		}
+	}
+	return out;
+}
+
 std::string utf8_clip(const std::string &text, size_t chars)
 {
 	size_t n = 0;

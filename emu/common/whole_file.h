@@ -13,6 +13,11 @@ namespace emu {
 bool write_whole_file(const std::filesystem::path &file, const std::string &text,
 		      std::string &error);
 
+/* Whether write_whole_file could write it, tried before the work that
+ * makes its text: a file made and removed beside it. false, with the
+ * reason, if not; nothing is left behind either way. */
+bool can_write_whole_file(const std::filesystem::path &file, std::string &error);
+
 } // namespace emu
 
 #endif

@@ -2,13 +2,15 @@
 
 #include "html.h"
 
+#include "cp866.h"
+
 namespace page {
 
 std::string esc(const std::string &text)
 {
 	std::string s;
 
-	for (unsigned char c : text) {
+	for (unsigned char c : emu::escape_controls(text)) {
 		switch (c) {
 		case '<':
 			s += "&lt;";
@@ -22,20 +24,8 @@ std::string esc(const std::string &text)
 		case '"':
 			s += "&quot;";
 			break;
-		case '\r':
-			s += "\\r";
-			break;
-		case '\n':
-			s += "\\n";
-			break;
-		case '\t':
-			s += "\\t";
-			break;
 		default:
-			if (c < 0x20 || c == 0x7f)
-				s += "\ufffd";
-			else
-				s += (char)c;
+			s += (char)c;
 		}
 	}
 	return s;

@@ -12,8 +12,8 @@
 
 namespace page {
 
-/* Text for HTML or SVG: markup characters escaped, CR, LF and TAB shown
- * as \r, \n and \t, other control characters as U+FFFD. */
+/* Text for HTML or SVG: markup characters escaped, control characters
+ * shown as the report shows them (emu::escape_controls: \r, \x1B, ...). */
 std::string esc(const std::string &text);
 
 /* v with a fixed count of decimals. */

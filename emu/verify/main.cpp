@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "cli.h"
+#include "cp866.h"
 #include "input.h"
 #include "interrupt_guard.h"
 #include "page.h"
@@ -14,27 +15,33 @@
 #include "record.h"
 #include "run_dir.h"
 #include "verify.h"
+#include "whole_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 /* This run's own folder: under --workdir, or NAME.verify beside the
- * program, or a fresh temporary one where that cannot be written or
- * cannot be handed to an emulator. */
+ * program whatever its path holds (the emulators see only copies of
+ * the program under names of their own), or a fresh temporary one where
+ * the program's folder cannot be written, which is said. */
 bool run_folder(const verify::CommandLine &cl, const std::string &me, fs::path &dir,
 		std::string &error)
 {
 	if (!cl.runs.empty())
 		return verify::make_run_dir(cl.runs, dir, error);
 	fs::path beside = verify::runs_beside(cl.com);
-	if (!verify::plain_for_emulators(beside))
-		std::cerr << me << ": " << beside.string()
-			  << " is a path emulators cannot take; this run's files go to a "
-			     "temporary folder\n";
-	else if (verify::make_run_dir(beside, dir, error) && access(dir.c_str(), W_OK) == 0)
+	if (verify::make_run_dir(beside, dir, error) && access(dir.c_str(), W_OK) == 0)
 		return true;
-	return emu::make_temp_dir("pitverify", dir, error);
+	std::error_code ec;
+	if (!dir.empty())
+		fs::remove(dir, ec); /* made, but not writable after all */
+	if (!emu::make_temp_dir("pitverify", dir, error))
+		return false;
+	std::cerr << me << ": " << emu::escape_controls(beside.string())
+		  << " cannot be written; this run's files go to "
+		  << emu::escape_controls(dir.string()) << " (--workdir DIR puts them elsewhere)\n";
+	return true;
 }
 
 } // namespace
@@ -53,21 +60,23 @@ int main(int argc, char **argv)
 	uintmax_t bytes = 0;
 	std::string why = verify::refuse_input(cl.com, bytes);
 	if (!why.empty()) {
-		std::cerr << me << ": " << why << "; no case was run\n";
+		std::cerr << me << ": " << emu::escape_controls(why) << "; no case was run\n";
 		return 2;
 	}
+	/* a record that cannot be written is said before any case runs */
 	std::error_code ec;
 	fs::path json = cl.json.empty() ? fs::path() : fs::absolute(cl.json, ec);
-	if (!json.empty() && access(json.parent_path().c_str(), W_OK) != 0) {
-		std::cerr << me << ": cannot write the record to " << json.string()
-			  << ": its folder is missing or not writable; no case was run\n";
+	std::string error;
+	if (!json.empty() && !emu::can_write_whole_file(json, error)) {
+		std::cerr << me << ": " << emu::escape_controls(error)
+			  << ", so the record cannot go there; no case was run\n";
 		return 2;
 	}
 	verify::RemoveOnInterrupt interrupt(me);
 	fs::path dir;
-	std::string error;
 	if (!run_folder(cl, me, dir, error)) {
-		std::cerr << me << ": no folder for this run: " << error << "\n";
+		std::cerr << me << ": no folder for this run: " << emu::escape_controls(error)
+			  << "\n";
 		return 2;
 	}
 	cl.options.workdir = dir;
@@ -82,18 +91,24 @@ int main(int argc, char **argv)
 	interrupt.release();
 	if (json.empty())
 		json = dir / "record.json";
-	std::cout << verify::report_text(record);
-	if (!verify::write_record(record, json, error)) {
-		std::cerr << me << ": " << error << "\n";
-		return 2;
-	}
-	std::cout << "Full record: " << json.string() << "\n";
 
-	if (!write_page(nlohmann::json::parse(verify::record_json(record).dump()), record.page,
-			error)) {
-		std::cerr << me << ": " << error << "\n";
+	/* the files first: what could not be written is said before the verdict */
+	std::string record_error, page_error;
+	const bool recorded = verify::write_record(record, json, record_error);
+	const bool paged = write_page(nlohmann::json::parse(verify::record_json(record).dump()),
+				      record.page, page_error);
+	for (const std::string *e : {&record_error, &page_error})
+		if (!e->empty())
+			std::cerr << me << ": " << emu::escape_controls(*e) << "\n";
+	std::cout << verify::report_text(record);
+	if (recorded)
+		std::cout << "Full record: " << emu::escape_controls(json.string()) << "\n";
+	if (paged)
+		std::cout << "Page: " << emu::escape_controls(record.page) << "\n";
+	if (!recorded || !paged) {
+		std::cout << "Not all of this run's files could be written (said above): exit "
+			     "status 2\n";
 		return 2;
 	}
-	std::cout << "Page: " << record.page << "\n";
 	return verify::exit_code(record.verdict());
 }

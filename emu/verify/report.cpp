@@ -1,4 +1,6 @@
-/* The short report of a verification, for people. */
+/* The short report of a verification, for people: the program's bytes
+ * and the paths shown with their control characters escaped, so that
+ * none acts on the terminal. */
 #include <sstream>
 
 #include "cp866.h"
@@ -40,7 +42,7 @@ void figures(std::ostringstream &o, const CaseResult &c)
 		if ((f = c.figure(Fig::speaker_on_ms)))
 			o << " (speaker on " << fixed(f->value, 1) << " ms by the guest's clock)";
 		o << (c.wav.empty() ? std::string(", as the emulator told it (no recording)")
-				    : ", WAV " + c.wav)
+				    : ", WAV " + emu::escape_controls(c.wav))
 		  << "\n";
 	}
 	const Figure *baseline = c.figure(Fig::baseline_s);
@@ -57,7 +59,7 @@ std::string report_text(const Record &record)
 	std::ostringstream o;
 	int failed = 0, unjudged = 0;
 
-	o << "PITDEMO verification of " << record.program << "\n";
+	o << "PITDEMO verification of " << emu::escape_controls(record.program) << "\n";
 	for (const CaseResult &c : record.cases) {
 		Verdict v = case_verdict(c);
 		o << "\n"
@@ -66,7 +68,8 @@ std::string report_text(const Record &record)
 		/* a program that writes without end: its first lines */
 		const size_t most_lines = 12;
 		for (size_t i = 0; i < c.lines.size() && i < most_lines; i++)
-			o << "    | " << emu::utf8_clip(c.lines[i], 100) << "\n";
+			o << "    | " << emu::escape_controls(emu::utf8_clip(c.lines[i], 100))
+			  << "\n";
 		if (c.lines.size() > most_lines)
 			o << "    | ... and "
 			  << emu::count_of((long long)(c.lines.size() - most_lines), "more line",
@@ -84,7 +87,7 @@ std::string report_text(const Record &record)
 			  << " s) run again: " << c.attempts[i].reason << "\n";
 		for (const Fault &x : c.faults) /* a fault only where the program is to blame */
 			o << (v == Verdict::fails ? "    FAULT [" : "    SEEN [") << x.code << "] "
-			  << x.text << "\n";
+			  << emu::escape_controls(x.text) << "\n";
 		if (v == Verdict::could_not_judge)
 			o << "    not the program's fault: "
 			  << (c.has(FaultCode::run)
@@ -92,7 +95,7 @@ std::string report_text(const Record &record)
 				  : "only its timing failed, and the host stalled the emulator, "
 				    "which keeps the host's time")
 			  << "\n";
-		o << "    files: " << c.dir << "\n";
+		o << "    files: " << emu::escape_controls(c.dir) << "\n";
 		failed += v == Verdict::fails;
 		unjudged += v == Verdict::could_not_judge;
 	}
@@ -108,7 +111,7 @@ std::string report_text(const Record &record)
 		o << "ACCEPTED: "
 		  << (n == 1 ? "the one case holds" : "all " + std::to_string(n) + " cases hold");
 	o << " (" << fixed(record.seconds, 1) << " s)\n";
-	o << "This run's files: " << record.workdir << "\n";
+	o << "This run's files: " << emu::escape_controls(record.workdir) << "\n";
 	return o.str();
 }
 

@@ -1,6 +1,5 @@
 #include "run_dir.h"
 
-#include <cctype>
 #include <ctime>
 #include <unistd.h>
 
@@ -39,19 +38,6 @@ bool make_run_dir(const fs::path &parent, fs::path &dir, std::string &error)
 	}
 	error = "no free run folder under " + base.string();
 	return false;
-}
-
-bool plain_for_emulators(const fs::path &dir)
-{
-	const std::string s = dir.string();
-
-	/* room for the run's own names below it, within DOSBox's limits */
-	if (s.size() > 160)
-		return false;
-	for (unsigned char c : s)
-		if (!std::isalnum(c) && c != '/' && c != '.' && c != '_' && c != '-' && c != '+')
-			return false;
-	return true;
 }
 
 fs::path runs_beside(const fs::path &com)

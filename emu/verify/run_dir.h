@@ -12,10 +12,6 @@ namespace verify {
 bool make_run_dir(const std::filesystem::path &parent, std::filesystem::path &dir,
 		  std::string &error);
 
-/* Whether emulators take a folder as it is: plain characters only (QEMU
- * reads % and , in its options, DOSBox cannot mount a quote) and not long. */
-bool plain_for_emulators(const std::filesystem::path &dir);
-
 /* Where a program's runs go by default: NAME.verify beside it. */
 std::filesystem::path runs_beside(const std::filesystem::path &com);
 

@@ -85,7 +85,8 @@ TEST(PageText, EscapesMarkupAndShowsControlCharacters)
 	} table[] = {
 	    {"a<b>&\"c\"", "a&lt;b&gt;&amp;&quot;c&quot;"},
 	    {"0: 110100\r\n", "0: 110100\\r\\n"},
-	    {"\t\x01\x7f", "\\t\xef\xbf\xbd\xef\xbf\xbd"},
+	    {"\t\x01\x1b[2J\x7f", "\\t\\x01\\x1B[2J\\x7F"},
+	    {"C:\\DOS", "C:\\\\DOS"},
 	    {"Слово", "Слово"},
 	};
 	for (auto t : table)

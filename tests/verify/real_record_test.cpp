@@ -1,6 +1,6 @@
 /*
  * pitverify itself on the real PITDEMO.COM: the record a real run writes,
- * on a path emulators cannot take; two runs of one program at once.
+ * on any path; two runs of one program at once.
  */
 #include <chrono>
 #include <csignal>
@@ -47,17 +47,22 @@ protected:
 	}
 };
 
-/* From a folder whose name no emulator takes as it stands (a space, quotes,
- * %20, Cyrillic): the run's folder is a temporary one, which it says. */
-TEST_F(RealRun, TheRecordHoldsEveryFieldOnAPathEmulatorsCannotTake)
+/* From a folder and under a name that no emulator would take as they
+ * stand (a space, %, quotes, a comma, ;, &, Cyrillic): the run's folder
+ * is NAME.verify beside it all the same, and nothing is left in TMPDIR. */
+TEST_F(RealRun, TheRecordHoldsEveryFieldOnAnyPath)
 {
-	const std::string folder = "a%20b \"q\" Пр";
+	const std::string folder = "a%20b \"q\" 'x',y;z&w Пр";
 	fs::path com = program(folder), tmp = dir / "tmp";
+	fs::rename(com, com.parent_path() / "П р,%&;.COM");
+	com = com.parent_path() / "П р,%&;.COM";
 	fs::create_directories(tmp);
 	std::string log;
-	int status = verify({"--case", "386-console", "--case", "dosbox", com.string()}, "run", log,
-			    {"TMPDIR=" + tmp.string()});
+	int status =
+	    verify({"--case", "386-console", "--case", "dosbox", "--case", "bochs", com.string()},
+		   "run", log, {"TMPDIR=" + tmp.string()});
 	ASSERT_EQ(status, 0) << log;
+	EXPECT_TRUE(fs::is_empty(tmp)) << "left in TMPDIR";
 	size_t at = log.find("Full record: ");
 	ASSERT_NE(at, std::string::npos) << log;
 	fs::path record = log.substr(at + 13, log.find('\n', at) - at - 13);
@@ -69,12 +74,12 @@ TEST_F(RealRun, TheRecordHoldsEveryFieldOnAPathEmulatorsCannotTake)
 	EXPECT_EQ(r["verdict"], "holds");
 	EXPECT_EQ(r["exit_code"], 0);
 	fs::path work = r["workdir"].get<std::string>();
-	EXPECT_EQ(work.parent_path(), tmp);
-	EXPECT_NE(log.find("is a path emulators cannot take"), std::string::npos) << log;
+	EXPECT_EQ(work.parent_path(), dir / folder / "П р,%&;.verify");
 	EXPECT_EQ(record, work / "record.json");
 	EXPECT_NE(log.find(work.string()), std::string::npos) << "the report does not say where";
 	EXPECT_EQ(r["page"], (work / "index.html").string());
-	ASSERT_EQ(r["cases"].size(), 2u);
+	ASSERT_EQ(r["cases"].size(), 3u);
+	EXPECT_EQ(r["cases"][2]["emulator"], "Bochs");
 
 	for (const json &c : r["cases"]) {
 		SCOPED_TRACE(c["name"].get<std::string>());
@@ -142,6 +147,44 @@ TEST_F(RealRun, TwoRunsOfOneProgramAtOnceEachJudgeRight)
 	ASSERT_EQ(runs.size(), 2u) << "two runs, two folders";
 	for (const fs::path &run : runs)
 		EXPECT_EQ(read(run / "record.json")["verdict"], "holds") << run;
+}
+
+/* A record that cannot be written is said at once, before any case runs;
+ * the run's folder is then not made. */
+TEST_F(RealRun, ARecordThatCannotBeWrittenIsSaidFirst)
+{
+	fs::path com = program("nowhere");
+	for (const std::string &json :
+	     {std::string("/proc/x.json"), (dir / "missing" / "r.json").string(), dir.string()}) {
+		SCOPED_TRACE(json);
+		std::string log;
+		int status =
+		    verify({"--case", "console", "--json", json, com.string()}, "nowhere", log);
+		EXPECT_EQ(status, 2) << log;
+		EXPECT_EQ(log.rfind("pitverify: cannot write " + json, 0), 0u) << log;
+		EXPECT_EQ(log.find("ACCEPTED"), std::string::npos) << log;
+		EXPECT_FALSE(fs::exists(dir / "nowhere" / "P.verify"));
+	}
+}
+
+/* The program's bytes reach the report with their control characters
+ * escaped: ESC [2J shown, not clearing the user's screen. */
+TEST_F(RealRun, ControlBytesInTheOutputAreShownEscaped)
+{
+	fs::create_directories(dir / "esc");
+	fs::path com = dir / "esc" / "ESC.COM";
+	/* MOV AH,40h; MOV BX,1; MOV CX,9; MOV DX,112h; INT 21h; MOV AX,4C00h;
+	 * INT 21h; then the text at 112h */
+	std::ofstream(com, std::ios::binary)
+	    << std::string("\xb4\x40\xbb\x01\x00\xb9\x09\x00\xba\x12\x01\xcd\x21\xb8\x00"
+			   "\x4c\xcd\x21\x1b[2Jhi\x07\r\n",
+			   27);
+	std::string log;
+	int status = verify({"--case", "console", com.string()}, "esc", log);
+	EXPECT_EQ(status, 1) << log;
+	EXPECT_NE(log.find("| \\x1B[2Jhi\\x07"), std::string::npos) << log;
+	EXPECT_EQ(log.find('\x1b'), std::string::npos) << "an escape reached the terminal";
+	EXPECT_EQ(log.find('\x07'), std::string::npos) << "a bell reached the terminal";
 }
 
 TEST_F(RealRun, NoEmulatorToRunIsNoJudgement)

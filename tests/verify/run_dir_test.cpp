@@ -57,13 +57,4 @@ TEST(RunsBeside, TheProgramsNameWithVerify)
 	EXPECT_EQ(p.parent_path().filename(), "where");
 }
 
-TEST(PlainForEmulators, TakesOnlyPlainShortPaths)
-{
-	EXPECT_TRUE(verify::plain_for_emulators("/home/user/build/dos/P.verify"));
-	for (const char *odd : {"/tmp/a%20b/P.verify", "/tmp/q\"uote/P.verify", "/tmp/a b/P.verify",
-				"/tmp/Пр/P.verify", "/tmp/a,b/P.verify"})
-		EXPECT_FALSE(verify::plain_for_emulators(odd)) << odd;
-	EXPECT_FALSE(verify::plain_for_emulators("/" + std::string(400, 'x')));
-}
-
 } // namespace
