@@ -147,6 +147,16 @@ std::vector<std::string> qemu_pc_args(unsigned icount_shift)
 	};
 }
 
+uint32_t writes_limit()
+{
+	return WRITES_LIMIT;
+}
+
+const char *cpu_fault_words(uint8_t vector)
+{
+	return cpu_fault_name(vector);
+}
+
 std::string check_case(const QemuCase &c)
 {
 	if (c.counter0_count == 1 || c.counter0_count > 65536)

@@ -154,6 +154,13 @@ struct QemuRun {
  * IRQ 0's level to trace.log. The disk and the way out are the caller's. */
 std::vector<std::string> qemu_pc_args(unsigned icount_shift);
 
+/* The most a program may ask to write in all (any handle) before the
+ * stand-in stops its run (End::writes_without_end): WRITES_LIMIT. */
+uint32_t writes_limit();
+/* A CPU exception the stand-in stops a run on (End::cpu_fault), in words:
+ * "a divide error", "an invalid instruction". */
+const char *cpu_fault_words(uint8_t vector);
+
 /* The disk the stand-in boots from: itself, a config sector, the program. */
 std::vector<uint8_t> make_disk(const std::vector<uint8_t> &com, const QemuCase &c);
 

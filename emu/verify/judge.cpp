@@ -15,11 +15,9 @@
 #include <cstdio>
 
 #include "cp866.h"
-#include "disk.h"
 #include "guest_clock.h"
 #include "hw/pit.h"
 #include "judge_run.h"
-#include "standin.h"
 #include "tone.h"
 #include "words.h"
 
@@ -199,13 +197,13 @@ std::string fixed(double v, int decimals)
 
 std::string writes_without_end_text()
 {
-	return "the program wrote more than " + std::to_string(WRITES_LIMIT) +
+	return "the program wrote more than " + std::to_string(emu::writes_limit()) +
 	       " bytes in all: it writes without end (its run was stopped there)";
 }
 
 std::string cpu_fault_text(uint8_t vector, const std::string &at)
 {
-	return std::string("the CPU met ") + emu::cpu_fault_name(vector) + " (INT " +
+	return std::string("the CPU met ") + emu::cpu_fault_words(vector) + " (INT " +
 	       hex(vector).substr(2) + "h)" + (at.empty() ? "" : " at " + at) +
 	       ", which the program left unhandled: the PC would run it again for ever (its "
 	       "run was stopped there)";

@@ -11,7 +11,6 @@
 #include "judge_bochs.h"
 #include "process.h"
 #include "run_length.h"
-#include "standin.h"
 #include "verify.h"
 
 namespace verify {
@@ -269,8 +268,8 @@ CaseResult bochs_attempt(const fs::path &com, const fs::path &dir, const Options
 {
 	/* a hang stopped by the PC's clock, as on QEMU (--timeout 0: that alone) */
 	const int limit = options.timeout_seconds > 0
-			      ? std::min(options.timeout_seconds, GUEST_LIMIT_S)
-			      : GUEST_LIMIT_S;
+			      ? std::min(options.timeout_seconds, emu::guest_limit_seconds())
+			      : emu::guest_limit_seconds();
 	CaseResult r = bochs_case(com, dir, limit);
 	emulator_failed = !r.ran;
 	return r;
@@ -296,7 +295,7 @@ CaseResult dosbox_attempt(const fs::path &com, const fs::path &dir, const Option
 		emu::DosboxOptions o;
 		o.workdir = dir / sub;
 		o.timeout_seconds = options.timeout_seconds;
-		o.output_limit = WRITES_LIMIT;
+		o.output_limit = emu::writes_limit();
 		o.program_limit_seconds = program_limit;
 		return emu::run_dosbox(program, o);
 	};
