@@ -5,17 +5,22 @@ QEMU_RUN := $(BUILD)/emu/qemu/qemu-run
 PITVERIFY := $(BUILD)/emu/verify/pitverify
 COM := $(BUILD)/dos/PITDEMO.COM
 
-.PHONY: all build run test dist clean
+.PHONY: all build run test dist check check-format format werror layers tidy clean
 
 all: build
 
-# One compile a core (nproc, which follows taskset): more than that crowd
-# each other's caches.
+# $(call preset_build,PRESET,DEPS STEP,FOLDER): the packages, then CMake's
+# configure and build of a preset. One compile a core (nproc, which
+# follows taskset): more than that crowd each other's caches.
+define preset_build
+	@tools/install-deps $(2)
+	@echo "configuring (cmake) and building (ninja) in $(3)/ ..."
+	@cmake --preset $(1) >/dev/null
+	@cmake --build --preset $(1) --parallel "$$(nproc)"
+endef
+
 build:
-	@tools/install-deps build
-	@echo "configuring (cmake) and building (ninja) in $(BUILD)/ ..."
-	@cmake --preset default >/dev/null
-	@cmake --build --preset default --parallel "$$(nproc)"
+	$(call preset_build,default,build,$(BUILD))
 
 # With a display that answers: DOSBox's window and speaker. Without one
 # (or with a DISPLAY no X server answers): headless runs on DOSBox and
@@ -64,5 +69,31 @@ dist:
 	@rm -rf dist && mkdir dist && cp $(BUILD)/dist/* dist/
 	@cd dist && sha256sum --check --quiet SHA256SUMS && ls -l
 
+# What a contributor keeps before committing, and CI checks: the C++ as
+# .clang-format lays it out, the host code's build free of warnings, every
+# include where the layer table lets it be, and clang-tidy's findings.
+check: check-format layers werror tidy
+
+check-format:
+	@tools/install-deps check
+	@echo "clang-format: every C++ source as .clang-format lays it out (make format mends)"
+	@git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+
+format:
+	@git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format -i
+
+# The default build in build-werror/, its host code's warnings errors
+# (the DOS builds' stay warnings: cmake/host_build.cmake).
+werror:
+	$(call preset_build,werror,check,build-werror)
+
+layers:
+	@tools/install-deps check
+	@tools/check-layers
+
+tidy:
+	@tools/install-deps check
+	@tools/tidy
+
 clean:
-	rm -rf $(BUILD) dist
+	rm -rf $(BUILD) build-werror build-tidy dist

@@ -26,6 +26,15 @@ set(QUICK_CODEGEN -Og)
 set(FRONT_END_TARGETS verify_cli qemu-run dosbox-run bochs-run pitpage comsize bootimg)
 set(QUICK_TARGETS pitverify verify_page comsize_lib cpu_bench)
 
+# The host code's warnings beyond -Wall -Wextra (the DOS builds keep those
+# two): names that hide others, casts that drop const, float to integer,
+# classes and formats that invite faults, conditions and branches twice.
+# Not -Wconversion: most of what it finds here is an integer made double,
+# which loses nothing at these sizes. The preset "werror" (make werror)
+# makes them errors on the host code.
+set(HOST_WARNINGS -Wshadow -Wcast-qual -Wfloat-conversion -Wnon-virtual-dtor
+    -Woverloaded-virtual -Wformat=2 -Wduplicated-cond -Wduplicated-branches -Wlogical-op)
+
 # These host programs link with gold, in a third of GNU ld's time (the
 # DOS programs' links are GNU ld's own: dos/com.ld).
 include(CheckLinkerFlag)
@@ -45,6 +54,16 @@ function(apply_host_build_settings)
   endif()
   _targets_under(targets ${CMAKE_SOURCE_DIR})
   foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL UTILITY OR type STREQUAL INTERFACE_LIBRARY)
+      continue()
+    endif()
+    get_target_property(options ${t} COMPILE_OPTIONS)
+    if(options MATCHES "-m16")
+      set_target_properties(${t} PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
+      continue()
+    endif()
+    target_compile_options(${t} PRIVATE ${HOST_WARNINGS})
     get_target_property(libs ${t} LINK_LIBRARIES)
     if(t IN_LIST FRONT_END_TARGETS)
       set(pch ${cli11_pch})
@@ -59,7 +78,6 @@ function(apply_host_build_settings)
     if(pch AND NOT t STREQUAL pch)
       target_precompile_headers(${t} REUSE_FROM ${pch})
     endif()
-    get_target_property(type ${t} TYPE)
     if(HOST_LINKS_WITH_GOLD AND type STREQUAL EXECUTABLE)
       target_link_options(${t} PRIVATE -fuse-ld=gold)
     endif()

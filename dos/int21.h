@@ -24,8 +24,7 @@ struct Regs {
 	unsigned short cx;     /* in */
 	unsigned short dx;     /* in and out */
 };
-static_assert(__builtin_offsetof(Regs, ax) == REGS_AX &&
-		  __builtin_offsetof(Regs, bx) == REGS_BX &&
+static_assert(__builtin_offsetof(Regs, ax) == REGS_AX && __builtin_offsetof(Regs, bx) == REGS_BX &&
 		  __builtin_offsetof(Regs, es) == REGS_ES &&
 		  __builtin_offsetof(Regs, cx) == REGS_CX &&
 		  __builtin_offsetof(Regs, dx) == REGS_DX,

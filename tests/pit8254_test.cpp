@@ -263,10 +263,10 @@ INSTANTIATE_TEST_SUITE_P(
 		    OddSquareCase{sim::OddSquare::OlderParts, 5, 6, 2, 4, 2},
 		    OddSquareCase{sim::OddSquare::OlderParts, 1403, 1404, 2, 1402, 2},
 		    OddSquareCase{sim::OddSquare::OlderParts, 32767, 32768, 2, 32766, 2}),
-    [](const testing::TestParamInfo<OddSquareCase> &info) {
-	    return std::string(info.param.odd == sim::OddSquare::DataSheet ? "DataSheet"
-									   : "OlderParts") +
-		   "_n" + std::to_string(info.param.count);
+    [](const testing::TestParamInfo<OddSquareCase> &i) {
+	    return std::string(i.param.odd == sim::OddSquare::DataSheet ? "DataSheet"
+									: "OlderParts") +
+		   "_n" + std::to_string(i.param.count);
     });
 
 // How counts enter CE: the status before and after the loading pulse.
@@ -310,9 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
 		    LoadCase{0x54, {18}, 0xD4, 0x94, 18},	 // IBM BIOS refresh, LSB only
 		    LoadCase{0x64, {0x12}, 0xE4, 0xA4, 0x1200},	 // MSB only
 		    LoadCase{0x74, {0x34, 0x12}, 0xF4, 0xB4, 0x1234}),
-    [](const testing::TestParamInfo<LoadCase> &info) {
-	    return "cw" + hex(info.param.control_word);
-    });
+    [](const testing::TestParamInfo<LoadCase> &i) { return "cw" + hex(i.param.control_word); });
 
 // A count written while counting waits for the end of the period or half
 // period; NULL COUNT shows it waiting.
@@ -355,10 +353,10 @@ INSTANTIATE_TEST_SUITE_P(Modes, CountRewrite,
 					 RewriteCase{0x36, 6, 1, 10, {4, 2, 10, 8}, "1100"},
 					 RewriteCase{
 					     0x36, 6, 1, 5, {4, 2, 4, 2, 4, 2, 0, 4}, "11000000"}),
-			 [](const testing::TestParamInfo<RewriteCase> &info) {
-				 return "cw" + hex(info.param.control_word) + "_n" +
-					std::to_string(info.param.first) + "_then" +
-					std::to_string(info.param.second);
+			 [](const testing::TestParamInfo<RewriteCase> &i) {
+				 return "cw" + hex(i.param.control_word) + "_n" +
+					std::to_string(i.param.first) + "_then" +
+					std::to_string(i.param.second);
 			 });
 
 TEST(Pit8254CounterLatch, FreezesCountUntilBothBytesRead)
@@ -427,14 +425,15 @@ TEST_P(ReadBack, StatusThenCount)
 	EXPECT_FALSE(pit.latch_pending(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, ReadBack,
-    testing::Values(ReadBackCase{0xC2, 0xC2, 1000}, ReadBackCase{0xD2, 0xE2, 1000},
-		    ReadBackCase{0xE2, 0xD2, 990}, ReadBackCase{0x00, 0xE2, 1000},
-		    ReadBackCase{0xCE, 0xC2, 1000}),
-    [](const testing::TestParamInfo<ReadBackCase> &info) {
-	    return "cw" + hex(info.param.first) + "_cw" + hex(info.param.second);
-    });
+INSTANTIATE_TEST_SUITE_P(Commands, ReadBack,
+			 testing::Values(ReadBackCase{0xC2, 0xC2, 1000},
+					 ReadBackCase{0xD2, 0xE2, 1000},
+					 ReadBackCase{0xE2, 0xD2, 990},
+					 ReadBackCase{0x00, 0xE2, 1000},
+					 ReadBackCase{0xCE, 0xC2, 1000}),
+			 [](const testing::TestParamInfo<ReadBackCase> &i) {
+				 return "cw" + hex(i.param.first) + "_cw" + hex(i.param.second);
+			 });
 
 TEST(Pit8254ReadBack, SecondStatusLatchIgnoredUntilRead)
 {
@@ -569,8 +568,8 @@ TEST_P(Unsupported, ThrowsAndLeavesCounterAlone)
 
 INSTANTIATE_TEST_SUITE_P(ModesAndBcd, Unsupported,
 			 testing::Values(0x30, 0x72, 0xB8, 0x3A, 0x37, 0x75, 0xB1),
-			 [](const testing::TestParamInfo<uint8_t> &info) {
-				 return "cw" + hex(info.param);
+			 [](const testing::TestParamInfo<uint8_t> &i) {
+				 return "cw" + hex(i.param);
 			 });
 
 // Taking many pulses at once must land exactly where single pulses do.
@@ -607,15 +606,16 @@ TEST_P(ClockInBulk, MatchesSinglePulses)
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, ClockInBulk,
-    testing::Values(SkipCase{0x34, 1}, SkipCase{0x34, 2}, SkipCase{0x34, 5}, SkipCase{0x34, 0},
-		    SkipCase{0x36, 1}, SkipCase{0x36, 2}, SkipCase{0x36, 7}, SkipCase{0x36, 1403},
-		    SkipCase{0x36, 0}, SkipCase{0x36, 7, sim::OddSquare::OlderParts},
-		    SkipCase{0x36, 1403, sim::OddSquare::OlderParts}),
-    [](const testing::TestParamInfo<SkipCase> &info) {
-	    return case_name(info) + (info.param.odd == sim::OddSquare::OlderParts ? "_older" : "");
-    });
+INSTANTIATE_TEST_SUITE_P(Modes, ClockInBulk,
+			 testing::Values(SkipCase{0x34, 1}, SkipCase{0x34, 2}, SkipCase{0x34, 5},
+					 SkipCase{0x34, 0}, SkipCase{0x36, 1}, SkipCase{0x36, 2},
+					 SkipCase{0x36, 7}, SkipCase{0x36, 1403}, SkipCase{0x36, 0},
+					 SkipCase{0x36, 7, sim::OddSquare::OlderParts},
+					 SkipCase{0x36, 1403, sim::OddSquare::OlderParts}),
+			 [](const testing::TestParamInfo<SkipCase> &i) {
+				 return case_name(i) +
+					(i.param.odd == sim::OddSquare::OlderParts ? "_older" : "");
+			 });
 
 // A long run in one call still ends on the right clock of the waveform.
 TEST(Pit8254Clock, FiveMillionPulses)

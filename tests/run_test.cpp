@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(PortB, RunTraffic,
 					 PortBCase{"AllSet", {0xFF}, 0xFF, 0xFC},
 					 PortBCase{
 					     "ChangesLater", {0x30, 0xCF, 0xCF, 0xCF}, 0x33, 0x30}),
-			 [](const auto &info) { return std::string(info.param.name); });
+			 [](const auto &i) { return std::string(i.param.name); });
 
 TEST(SetCount, LoadsTheQuotientLowByteFirst)
 {

@@ -7,7 +7,7 @@ namespace verify {
 
 namespace {
 
-struct Row {
+struct Row { // NOLINT(clang-analyzer-optin.performance.Padding): read in this order
 	FaultCode code;
 	const char *key, *words;
 	bool timing;

@@ -14,9 +14,9 @@
 namespace verify {
 
 struct Run {
-	Run(const emu::QemuCase &c, const emu::ProgramTrace &tr, CaseResult &r)
-	    : c(c), tr(tr), p(tr.ports), r(r),
-	      short_writes(c.writes == emu::QemuCase::Writes::short_by_one)
+	Run(const emu::QemuCase &qemu_case, const emu::ProgramTrace &trace, CaseResult &result)
+	    : c(qemu_case), tr(trace), p(trace.ports), r(result),
+	      short_writes(qemu_case.writes == emu::QemuCase::Writes::short_by_one)
 	{
 	}
 

@@ -15,6 +15,7 @@ using verify::FaultCode;
 std::vector<FaultCode> all_codes()
 {
 	std::vector<FaultCode> codes;
+	codes.reserve((size_t)FaultCode::end_of_codes);
 	for (int i = 0; i < (int)FaultCode::end_of_codes; i++)
 		codes.push_back((FaultCode)i);
 	return codes;

@@ -211,10 +211,13 @@ TEST_F(RealRun, CtrlCLeavesNothingBehind)
 	posix_spawn_file_actions_init(&fa);
 	posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
 	posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-	std::string c = com.string();
-	char *argv[] = {(char *)PITVERIFY, (char *)"--case", (char *)"console",
-			(char *)"--case",  (char *)"file",   (char *)"--case",
-			(char *)"dosbox",  c.data(),	     nullptr};
+	std::vector<std::string> args_s = {PITVERIFY, "--case", "console", "--case",
+					   "file",    "--case", "dosbox",  com.string()};
+	std::vector<char *> argv;
+	argv.reserve(args_s.size() + 1);
+	for (std::string &a : args_s)
+		argv.push_back(a.data());
+	argv.push_back(nullptr);
 	/* the emulators' own folders go to a TMPDIR of the test's */
 	std::vector<std::string> env_s = {"TMPDIR=" + tmp.string()};
 	for (char **e = environ; *e; e++)
@@ -226,7 +229,7 @@ TEST_F(RealRun, CtrlCLeavesNothingBehind)
 		env.push_back(s.data());
 	env.push_back(nullptr);
 	pid_t pid = -1;
-	ASSERT_EQ(posix_spawn(&pid, PITVERIFY, &fa, nullptr, argv, env.data()), 0);
+	ASSERT_EQ(posix_spawn(&pid, PITVERIFY, &fa, nullptr, argv.data(), env.data()), 0);
 	posix_spawn_file_actions_destroy(&fa);
 
 	/* stop it once its emulators run and have made their folders */

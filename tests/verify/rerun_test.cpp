@@ -31,7 +31,7 @@ TEST(HostStalled, InDosboxTheProgramsThatExitAtOnceMustAgree)
 		const char *what;
 		std::vector<verify::Figure> figures;
 		bool stalled;
-	} rows[] = {
+	} cases[] = {
 	    {"they agree",
 	     {{verify::Fig::baseline_spread_s, 0.02}, {verify::Fig::run_length_s, 4.6}},
 	     false},
@@ -44,7 +44,7 @@ TEST(HostStalled, InDosboxTheProgramsThatExitAtOnceMustAgree)
 	     {{verify::Fig::baseline_spread_s, 0.8}, {verify::Fig::run_length_s, 3.2}},
 	     false},
 	};
-	for (const auto &row : rows) {
+	for (const auto &row : cases) {
 		verify::CaseResult r;
 		r.emulator = verify::Emulator::dosbox;
 		r.figures = row.figures;
@@ -57,7 +57,7 @@ TEST(OnlyTimingFaults, TakesWaitAndToneFaultsAlone)
 	const struct {
 		std::vector<verify::FaultCode> codes;
 		bool timing;
-	} rows[] = {
+	} cases[] = {
 	    {{}, false},
 	    {{FaultCode::wait}, true},
 	    {{FaultCode::tone_length, FaultCode::tone}, true},
@@ -66,7 +66,7 @@ TEST(OnlyTimingFaults, TakesWaitAndToneFaultsAlone)
 	    {{FaultCode::run_length}, true},
 	    {{FaultCode::run_length, FaultCode::output}, false},
 	};
-	for (const auto &row : rows) {
+	for (const auto &row : cases) {
 		verify::CaseResult r;
 		std::string codes;
 		for (verify::FaultCode c : row.codes) {

@@ -110,14 +110,14 @@ TEST(ExitCode, AFaultAnywhereOutweighsARunNotJudged)
 	const struct {
 		std::vector<Verdict> cases;
 		int code;
-	} rows[] = {
+	} runs[] = {
 	    {{Verdict::holds, Verdict::holds}, 0},
 	    {{Verdict::holds, Verdict::fails}, 1},
 	    {{Verdict::could_not_judge, Verdict::holds}, 2},
 	    {{Verdict::could_not_judge, Verdict::fails, Verdict::holds}, 1},
 	    {{}, 2},
 	};
-	for (const auto &row : rows) {
+	for (const auto &row : runs) {
 		std::string names;
 		for (Verdict v : row.cases)
 			names += std::string(verify::verdict_name(v)) + " ";
