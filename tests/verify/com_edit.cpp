@@ -111,8 +111,9 @@ struct Code {
 	std::vector<Insn> insns;
 	size_t free_at; /* file offset for the next piece of inserted code */
 
-	Code(Program &p, size_t data_end)
-	    : p(p), insns(decode(p)), free_at((std::max(p.bytes.size(), data_end) + 0x80f) & ~15)
+	Code(Program &program, size_t data_end)
+	    : p(program), insns(decode(program)),
+	      free_at((std::max(program.bytes.size(), data_end) + 0x80f) & ~15)
 	{
 	}
 
