@@ -154,14 +154,14 @@ TEST_F(RealRun, TwoRunsOfOneProgramAtOnceEachJudgeRight)
 TEST_F(RealRun, ARecordThatCannotBeWrittenIsSaidFirst)
 {
 	fs::path com = program("nowhere");
-	for (const std::string &json :
+	for (const std::string &target :
 	     {std::string("/proc/x.json"), (dir / "missing" / "r.json").string(), dir.string()}) {
-		SCOPED_TRACE(json);
+		SCOPED_TRACE(target);
 		std::string log;
 		int status =
-		    verify({"--case", "console", "--json", json, com.string()}, "nowhere", log);
+		    verify({"--case", "console", "--json", target, com.string()}, "nowhere", log);
 		EXPECT_EQ(status, 2) << log;
-		EXPECT_EQ(log.rfind("pitverify: cannot write " + json, 0), 0u) << log;
+		EXPECT_EQ(log.rfind("pitverify: cannot write " + target, 0), 0u) << log;
 		EXPECT_EQ(log.find("ACCEPTED"), std::string::npos) << log;
 		EXPECT_FALSE(fs::exists(dir / "nowhere" / "P.verify"));
 	}
