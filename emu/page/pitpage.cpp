@@ -3,6 +3,8 @@
  * HTML file, its recordings linked) from the verifier's record.
  */
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 
@@ -13,6 +15,61 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+/* Where a parse stopped, in words: the line and column, and what is there. */
+std::string parse_problem(const std::string &text, size_t byte)
+{
+	if (byte == 0 || byte > text.size())
+		return "it ends in the middle of a value (the file is cut short?)";
+	size_t line = 1, column = 1;
+	for (size_t i = 0; i + 1 < byte; i++) {
+		column++;
+		if (text[i] == '\n') {
+			line++;
+			column = 1;
+		}
+	}
+	const unsigned char c = (unsigned char)text[byte - 1];
+	char what[32];
+	if (c >= 0x20 && c < 0x7f)
+		std::snprintf(what, sizeof what, "'%c'", c);
+	else
+		std::snprintf(what, sizeof what, "byte 0x%02X", c);
+	return "at line " + std::to_string(line) + ", column " + std::to_string(column) +
+	       " it holds " + what + ", which no JSON value has there";
+}
+
+/* The record's JSON from the file; false with what is wrong with it. */
+bool read_record(const fs::path &path, nlohmann::json &record, std::string &why)
+{
+	std::error_code ec;
+	if (fs::is_directory(path, ec)) {
+		why = "is a folder, not a verifier's record (a run's folder holds one as "
+		      "record.json)";
+		return false;
+	}
+	std::ifstream in(path, std::ios::binary);
+	if (!in) {
+		why = "cannot be read: " + std::string(std::strerror(errno));
+		return false;
+	}
+	std::string text((std::istreambuf_iterator<char>(in)), {});
+	if (in.bad()) {
+		why = "cannot be read: " + std::string(std::strerror(errno));
+		return false;
+	}
+	if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+		why = "is empty, not a verifier's record";
+		return false;
+	}
+	try {
+		record = nlohmann::json::parse(text);
+	} catch (const nlohmann::json::parse_error &e) {
+		why = "is not JSON: " + parse_problem(text, e.byte);
+		return false;
+	}
+	return true;
+}
 
 int run(int argc, char **argv)
 {
@@ -35,15 +92,8 @@ int run(int argc, char **argv)
 		return status;
 
 	nlohmann::json record;
-	std::ifstream in(record_path);
-	if (!in) {
-		std::cerr << "pitpage: cannot read " << record_path << "\n";
-		return 2;
-	}
-	try {
-		in >> record;
-	} catch (const std::exception &e) {
-		std::cerr << "pitpage: " << record_path << " is not JSON: " << e.what() << "\n";
+	if (std::string why; !read_record(record_path, record, why)) {
+		std::cerr << "pitpage: " << record_path << " " << why << "\n";
 		return 2;
 	}
 	if (std::string why; !verify::is_record(record, why)) {

@@ -256,6 +256,10 @@ TEST_F(Folder, PitpageWritesThePageOrSaysWhyNot)
 	json r = pagetest::load_fixture("accepted", dir);
 	std::ofstream(dir / "record.json") << r.dump();
 	std::ofstream(dir / "bad.json") << "{ not json";
+	std::ofstream(dir / "cut.json") << "{\"schema\": 1,\n \"cases\": [";
+	std::ofstream(dir / "bytes.json") << "{\"schema\": 1,\n \"cases\": \xff}";
+	std::ofstream(dir / "blank.json") << " \n";
+	fs::create_directories(dir / "folder.json");
 	/* JSON, but no record this reader can take */
 	const struct {
 		const char *file, *text;
@@ -278,8 +282,13 @@ TEST_F(Folder, PitpageWritesThePageOrSaysWhyNot)
 	} table[] = {
 	    {{"--help"}, 0, "timeline picture", ""},
 	    {{}, 2, "RECORD is required", ""},
-	    {{(dir / "none.json").string()}, 2, "cannot read", ""},
-	    {{(dir / "bad.json").string()}, 2, "is not JSON", ""},
+	    {{(dir / "none.json").string()}, 2, "none.json cannot be read: No such file", ""},
+	    {{(dir / "bad.json").string()}, 2, "is not JSON: at line 1, column 4 it holds 'o'", ""},
+	    /* what is wrong with the file, in words, not the library's */
+	    {{(dir / "cut.json").string()}, 2, "is not JSON: it ends in the middle of a value", ""},
+	    {{(dir / "bytes.json").string()}, 2, "at line 2, column 11 it holds byte 0xFF", ""},
+	    {{(dir / "blank.json").string()}, 2, "blank.json is empty", ""},
+	    {{(dir / "folder.json").string()}, 2, "folder.json is a folder", ""},
 	    {{(dir / "empty.json").string()}, 2, "no \"schema\"", ""},
 	    {{(dir / "list.json").string()}, 2, "not a JSON object", ""},
 	    {{(dir / "schema2.json").string()},
@@ -301,6 +310,8 @@ TEST_F(Folder, PitpageWritesThePageOrSaysWhyNot)
 		EXPECT_EQ(run(t.args), t.status);
 		std::string log = emu::slurp(dir / "pitpage.log");
 		EXPECT_NE(log.find(t.says), std::string::npos) << log;
+		for (const char *inside : {"json.exception", "basic_filebuf", "parse_error"})
+			EXPECT_EQ(log.find(inside), std::string::npos) << log;
 		if (*t.writes) {
 			EXPECT_TRUE(fs::exists(dir / t.writes));
 		}
