@@ -51,6 +51,10 @@ run:
 		echo "(its progress below; the whole report in $(BUILD)/run/verify.txt)"; \
 		$(PITVERIFY) --case console --case file --workdir $(BUILD)/run/verify $(COM) \
 			>$(BUILD)/run/verify.txt || rc=$$?; \
+		echo "Each case's tone: its length in QEMU's recording, and how long the speaker"; \
+		echo "was on by the PC's own clock (QEMU's sound keeps time of its own):"; \
+		grep -E '^(PASS|FAIL|COULD NOT JUDGE) |^    tone ' $(BUILD)/run/verify.txt | \
+			sed -E 's/^(PASS|FAIL|COULD NOT JUDGE) ([^ ]+) .*/\1 \2/'; \
 		tail -n 4 $(BUILD)/run/verify.txt; \
 		exit $$rc; \
 	fi

@@ -55,14 +55,27 @@ int run(int argc, char **argv)
 		}
 		options.workdir = scratch.path();
 	}
-	std::fprintf(stderr, "running %s on Bochs (about a second)...\n", com.c_str());
+	/* Bochs's own start takes a second or so; a program that does not end
+	 * runs on to the limit on Bochs's clock, which Bochs reaches faster or
+	 * slower than the host's, as the host allows */
+	if (options.timeout_seconds > 0)
+		std::fprintf(stderr,
+			     "running %s on Bochs: a second or so, but a program that does not "
+			     "end runs until %d s of Bochs's clock, which can take half a minute "
+			     "or more...\n",
+			     com.c_str(), options.timeout_seconds);
+	else
+		std::fprintf(stderr,
+			     "running %s on Bochs: a second or so, but with no time limit a "
+			     "program that does not end runs until interrupted...\n",
+			     com.c_str());
 	emu::BochsRun run = emu::run_bochs(com, options);
 	if (!run.ran || emu::interrupted()) {
 		std::fprintf(stderr, "bochs-run: %s\n",
 			     run.ran ? "interrupted" : run.error.c_str());
 		return 2;
 	}
-	std::fputs(emu::cp866_to_utf8(run.console).c_str(), stdout);
+	emu::print_program_output(emu::cp866_to_utf8(run.console));
 	std::printf("exit status: %d (Bochs's PC, DOS stand-in; the program ran %.1f ms by "
 		    "Bochs's clock, %.1f s of the host's time for Bochs's whole run)\n",
 		    run.exit_status, run.program_ms, run.seconds);

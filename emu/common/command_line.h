@@ -72,6 +72,15 @@ inline void add_program_and_timeout(CLI::App &app, std::string &com, int &timeou
 
 /* -1 to go on; else the status to exit with: 0 after --help, 2 (and the
  * message, naming what was wrong) for a command line it cannot take. */
+/* The program's standard output as the tools print it (UTF-8), ended on
+ * a line of its own, so that what the tool says next starts a new one. */
+inline void print_program_output(const std::string &utf8)
+{
+	std::fputs(utf8.c_str(), stdout);
+	if (!utf8.empty() && utf8.back() != '\n')
+		std::fputs("\n", stdout);
+}
+
 inline int parse_command_line(CLI::App &app, int argc, char **argv)
 {
 	try {

@@ -59,7 +59,7 @@ int run(int argc, char **argv)
 			     run.ran ? "interrupted" : run.error.c_str());
 		return 2;
 	}
-	std::fputs(emu::cp866_to_utf8(run.output).c_str(), stdout);
+	emu::print_program_output(emu::cp866_to_utf8(run.output));
 	if (run.program_seconds >= 0)
 		std::printf("exit status: %d (DOSBox; the program ran %.1f s)\n", run.exit_status,
 			    run.program_seconds);

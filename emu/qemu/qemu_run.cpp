@@ -110,12 +110,15 @@ int run(int argc, char **argv)
 		       "short)")
 	    ->type_name("HOW")
 	    ->check(emu::one_of({"normal", "fail", "short"}));
-	app.add_option("--workdir", options.workdir,
-		       "keep the run's files here: speaker.wav, console.out (standard output), "
-		       "qemu.log, trace.log with --keep-trace; by default nothing is kept")
-	    ->type_name("DIR");
+	CLI::Option *workdir =
+	    app.add_option("--workdir", options.workdir,
+			   "keep the run's files here: speaker.wav, console.out (standard output), "
+			   "qemu.log, trace.log with --keep-trace; by default nothing is kept")
+		->type_name("DIR");
+	/* the trace is kept where the run's files are: without a folder named, none */
 	app.add_flag("--keep-trace", options.keep_trace,
-		     "with --workdir: keep QEMU's trace of port accesses (large)");
+		     "with --workdir: keep QEMU's trace of port accesses (large) there")
+	    ->needs(workdir);
 	app.footer("Exit status: the program's own (0 to 255); 2 when it could not be run or "
 		   "did not exit (no such file, not a regular file, empty or over 65280 "
 		   "bytes, QEMU missing or failing, the time limit, a DOS call the stand-in "
@@ -145,7 +148,7 @@ int run(int argc, char **argv)
 		std::fprintf(stderr, "qemu-run: %s\n", run.ran ? "interrupted" : run.error.c_str());
 		return 2;
 	}
-	std::fputs(emu::cp866_to_utf8(run.console).c_str(), stdout);
+	emu::print_program_output(emu::cp866_to_utf8(run.console));
 	int status = tell_end(run.trace, c.icount_shift);
 
 	emu::Sound sound = emu::read_wav(run.wav);
@@ -153,10 +156,15 @@ int run(int argc, char **argv)
 		std::printf("tone: none recorded (%s)\n", sound.error.c_str());
 	else if (sound.tones.empty())
 		std::printf("tone: silence\n");
+	/* QEMU's sound keeps a clock of its own, a little off the PC's */
 	for (const emu::Tone &t : sound.tones)
-		std::printf("tone: %.2f Hz for %.0f ms\n", t.hz, t.ms);
+		std::printf("tone: %.2f Hz for %.0f ms in QEMU's recording, whose clock is its own "
+			    "(the verifier times the speaker by the PC's)\n",
+			    t.hz, t.ms);
 	if (scratch.path().empty())
 		std::printf("WAV: %s\n", fs::absolute(run.wav).c_str());
+	if (options.keep_trace && !run.trace_file.empty())
+		std::printf("trace: %s\n", fs::absolute(run.trace_file).c_str());
 	if (emu::interrupted()) {
 		std::fprintf(stderr, "qemu-run: interrupted\n");
 		return 2;

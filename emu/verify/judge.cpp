@@ -326,9 +326,10 @@ CaseResult judge_dosbox(const emu::DosboxRun &run)
 	judge_lines(run.output, r);
 	/* DOSBox keeps time by the host's clock: the wait alone takes 4 s */
 	if (run.seconds < 3.95)
-		r.faults.push_back({FaultCode::wait, "DOSBox ran the program for only " +
+		r.faults.push_back({FaultCode::wait, "DOSBox's whole run, its own start and end "
+						     "among it, took only " +
 							 fixed(run.seconds, 2) +
-							 " s; the wait alone is 4 s"});
+							 " s; the program's wait alone is 4 s"});
 	if (run.exit_status != 0)
 		r.faults.push_back({FaultCode::exit_status, "the exit status (ERRORLEVEL) was " +
 								std::to_string(run.exit_status) +

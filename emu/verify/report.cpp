@@ -47,9 +47,9 @@ void figures(std::ostringstream &o, const CaseResult &c)
 	}
 	const Figure *baseline = c.figure(Fig::baseline_s);
 	if ((f = c.figure(Fig::run_length_s)) && baseline)
-		o << "    run " << fixed(f->value, 2)
-		  << " s longer than that of a program that exits at once ("
-		  << fixed(baseline->value, 2) << " s)\n";
+		o << "    the program's run " << fixed(f->value, 2)
+		  << " s longer than that of a program that exits at once (which ran "
+		  << fixed(baseline->value, 2) << " s; both without DOSBox's own start and end)\n";
 }
 
 } // namespace

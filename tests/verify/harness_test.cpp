@@ -605,6 +605,8 @@ TEST_F(Harness, ToolsExitWithTheProgramsStatusOrTwo)
 	     "a count from 2 to 65536, not \"1\""},
 	    {DOSBOX_RUN, {"--close-after", "3", com.string()}, "--close-after requires --window"},
 	    {QEMU_RUN, {loop.string()}, "the program did not exit within 10 s of the PC's time"},
+	    /* the trace is kept in the run's folder: without one, refused */
+	    {QEMU_RUN, {"--keep-trace", com.string()}, "--keep-trace requires --workdir"},
 	};
 	for (const auto &k : own) {
 		std::vector<std::string> args = {k.tool};
@@ -614,6 +616,28 @@ TEST_F(Harness, ToolsExitWithTheProgramsStatusOrTwo)
 		EXPECT_EQ(t.status, 2) << t.out;
 		EXPECT_NE(t.out.find(k.says), std::string::npos) << t.out;
 	}
+	/* output without a final newline: the tool's own words start a line */
+	fs::path nonl = dir / "NONL.COM";
+	/* MOV AH,40h; MOV BX,1; MOV CX,3; MOV DX,112h; INT 21h; MOV AX,4C03h; INT 21h; "abc" */
+	write_file(nonl, std::string("\xb4\x40\xbb\x01\x00\xb9\x03\x00\xba\x12\x01\xcd\x21"
+				     "\xb8\x03\x4c\xcd\x21"
+				     "abc",
+				     21));
+	for (const char *tool : {DOSBOX_RUN, QEMU_RUN, BOCHS_RUN}) {
+		SCOPED_TRACE(fs::path(tool).filename().string());
+		ToolRun t = run_tool({tool, nonl.string()}, dir / "tool.log", 0);
+		EXPECT_EQ(t.status, 3) << t.out;
+		EXPECT_NE(t.out.find("abc\nexit status: 3"), std::string::npos) << t.out;
+	}
+	/* --keep-trace with --workdir: the trace is there, and qemu-run says where */
+	ToolRun kept =
+	    run_tool({QEMU_RUN, "--keep-trace", "--workdir", (dir / "kept").string(), com.string()},
+		     dir / "tool.log", 0);
+	EXPECT_EQ(kept.status, 3) << kept.out;
+	EXPECT_TRUE(fs::is_regular_file(dir / "kept" / "trace.log"));
+	EXPECT_NE(kept.out.find("trace: " + fs::absolute(dir / "kept" / "trace.log").string()),
+		  std::string::npos)
+	    << kept.out;
 }
 
 } // namespace

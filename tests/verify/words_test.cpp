@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "judge.h"
+#include "run_length.h"
 #include "verify.h"
 #include "words.h"
 
@@ -55,6 +56,37 @@ TEST(Words, OneLineAndOneCaseAreSaidInTheSingular)
 	const std::string report = verify::report_text(r);
 	EXPECT_NE(report.find("REJECTED: 1 of 1 case fails"), std::string::npos) << report;
 	EXPECT_NE(report.find("... and 1 more line\n"), std::string::npos) << report;
+}
+
+/* DOSBox for a program that exits at once: its whole run is told as that,
+ * beside the program's own run against one that exits at once, so that
+ * the two do not read as one length said two ways. */
+TEST(Words, DosboxTellsWhichRunItTimed)
+{
+	emu::DosboxRun run;
+	run.ran = true;
+	run.exit_status = 0;
+	run.seconds = 0.68;	    /* DOSBox's start, the program, DOSBox's end */
+	run.program_seconds = 0.01; /* between the batch file's marks */
+	verify::CaseResult c = verify::judge_dosbox(run);
+	ASSERT_TRUE(c.has(verify::FaultCode::wait));
+	for (const verify::Fault &f : c.faults)
+		if (f.code == verify::FaultCode::wait) {
+			EXPECT_NE(f.text.find("DOSBox's whole run, its own start and end among it, "
+					      "took only 0.68 s"),
+				  std::string::npos)
+			    << f.text;
+			EXPECT_EQ(f.text.find("ran the program for"), std::string::npos) << f.text;
+		}
+	verify::judge_run_length(c, 0.01, run.program_seconds, 0.01);
+	verify::Record r;
+	r.cases.push_back(c);
+	const std::string report = verify::report_text(r);
+	EXPECT_NE(
+	    report.find("the program's run 0.00 s longer than that of a program that exits "
+			"at once (which ran 0.01 s; both without DOSBox's own start and end)"),
+	    std::string::npos)
+	    << report;
 }
 
 } // namespace
