@@ -46,6 +46,9 @@ static_assert(((1000000000 >> SHIFT_FAST) + 50000) / 100000 == 39 &&
 const char stand_in[] = "our DOS stand-in";
 const char bios_mode2[] = "count 65536, mode 2, as QEMU's BIOS left it";
 const char bios_mode3[] = "count 65536, mode 3, as an IBM BIOS sets it";
+const char count_65000[] = "count 65000 (18.4 Hz), mode 2, left by another program";
+const char count_60000[] = "count 60000 (19.9 Hz), mode 3, left by another program";
+const char count_3000[] = "count 3000 (398 Hz), mode 2, left by another program";
 
 /* A QEMU case by how it differs from the plain one: standard output a
  * console, counter 0 as QEMU's BIOS left it (mode 2, count 65536), DOS's
@@ -123,11 +126,17 @@ const Case cases[] = {
       "the wait reads counter 0 right in mode 3, where it counts down by two", QEMU_PC SPEED_FAST,
       stand_in, "console", bios_mode3},
      qemu().counter0_mode3()},
+    /* these three also leave counter 0 at counts far from those of the
+     * others (just under 65536, a few thousand, tens of thousands), so
+     * that a wait that takes a period it has not measured (every one near
+     * 65536 as 65536) fails, at no run's cost */
     {{"short-writes", Emulator::qemu,
-      "every write to standard output comes up one byte short" SPEED_FAST,
-      "a short write is noticed: the run completes and the exit status is 1", QEMU_PC SPEED_FAST,
-      stand_in, "console", bios_mode2},
-     qemu().writes_short_by_one()},
+      "every write to standard output comes up one byte short; counter 0 left at count "
+      "65000 (18.4 Hz) in mode 2, the BIOS's handler on every interrupt" SPEED_FAST,
+      "a short write is noticed: the run completes and the exit status is 1; the wait tells "
+      "a period just under the BIOS's 65536 from it",
+      QEMU_PC SPEED_FAST, stand_in, "console", count_65000},
+     qemu().writes_short_by_one().counter0_count(65000)},
     {{"counter0-fast-mode2", Emulator::qemu,
       "counter 0 left at count 1193 (1 kHz) in mode 2, the BIOS's handler on every "
       "interrupt" SPEED_FAST,
@@ -143,15 +152,20 @@ const Case cases[] = {
       "count 1704 (700 Hz), mode 3, left by another program"},
      qemu().counter0_mode3().counter0_count(1704)},
     {{"portb-on", Emulator::qemu,
-      "port B's bits 0 and 1 already set when the program starts" SPEED_FAST,
-      "the switch-off clears both the gate and the speaker bit", QEMU_PC SPEED_FAST, stand_in,
-      "console", bios_mode2},
-     qemu().portb_on()},
+      "port B's bits 0 and 1 already set when the program starts; counter 0 left at count "
+      "60000 (19.9 Hz) in mode 3, the BIOS's handler on every interrupt" SPEED_FAST,
+      "the switch-off clears both the gate and the speaker bit; the wait measures a period "
+      "of tens of thousands of counts, 8 % short of the BIOS's",
+      QEMU_PC SPEED_FAST, stand_in, "console", count_60000},
+     qemu().portb_on().counter0_mode3().counter0_count(60000)},
     {{"dos-clobbers", Emulator::qemu,
-      "every INT 21h returns with the upper halves of the 32-bit registers changed" SPEED_FAST,
-      "the program keeps nothing in a register's upper half across a DOS call", QEMU_PC SPEED_FAST,
-      stand_in, "console", bios_mode2},
-     qemu().dos_clobbers_high()},
+      "every INT 21h returns with the upper halves of the 32-bit registers changed, by "
+      "another value each call; counter 0 left at count 3000 (398 Hz) in mode 2, the BIOS's "
+      "handler on every interrupt" SPEED_FAST,
+      "the program keeps nothing in a register's upper half across DOS calls; the wait "
+      "measures a period of a few thousand counts",
+      QEMU_PC SPEED_FAST, stand_in, "console", count_3000},
+     qemu().dos_clobbers_high().counter0_count(3000)},
     {{"386-console", Emulator::qemu,
       "standard output a console, counter 0 as QEMU's BIOS left it (mode 2)" SPEED_386,
       "the whole run on a slow PC, where polls are far apart and IRQ 0's handler hides the "

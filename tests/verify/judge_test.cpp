@@ -387,6 +387,28 @@ const Row rows[] = {
 	     s.mode3 = true;
      },
      std::nullopt},
+    {"counter 0 left at 3000 in mode 2", [](Script &s) { s.counter0_count = 3000; }, std::nullopt},
+    {"counter 0 left at 60000 in mode 3",
+     [](Script &s) {
+	     s.counter0_count = 60000;
+	     s.mode3 = true;
+     },
+     std::nullopt},
+    {"counter 0 left at 65000 in mode 2", [](Script &s) { s.counter0_count = 65000; },
+     std::nullopt},
+    {"counter 0 at 60000 in mode 3, reloads taken as 65536",
+     [](Script &s) {
+	     s.counter0_count = 60000;
+	     s.mode3 = true;
+	     s.reload_as_65536 = true;
+     },
+     FaultCode::wait},
+    {"counter 0 at 65000, reloads taken as 65536",
+     [](Script &s) {
+	     s.counter0_count = 65000;
+	     s.reload_as_65536 = true;
+     },
+     FaultCode::wait},
     {"counter 0 fast, a wait on another clock, polls 5 ms apart",
      [](Script &s) {
 	     s.counter0_count = 1193;
