@@ -34,9 +34,11 @@ std::vector<uint8_t> make_boot_floppy(const std::vector<uint8_t> &com,
 std::vector<std::string> text_rows(const std::string &text_screen)
 {
 	std::vector<std::string> rows;
-	for (size_t at = 0; at + 160 <= text_screen.size(); at += 160) {
+	const size_t row_bytes = text_columns * 2;
+	for (size_t at = 0; at + row_bytes <= text_screen.size(); at += row_bytes) {
 		std::string row;
-		for (size_t i = 0; i < 160; i += 2)
+		for (size_t i = 0; i < row_bytes;
+		     i += 2) /* the character; its attribute after it */
 			row += text_screen[at + i];
 		while (!row.empty() && (row.back() == ' ' || row.back() == '\0'))
 			row.pop_back();

@@ -14,7 +14,7 @@ constexpr size_t boot_floppy_bytes = 1474560; /* 1.44 MB: 80 tracks, 2 heads, 18
 
 /* A VGA's text memory: 80x25 characters, each with its attribute. */
 constexpr uint32_t text_screen_address = 0xb8000;
-constexpr size_t text_screen_bytes = 80 * 25 * 2;
+constexpr size_t text_columns = 80, text_screen_bytes = text_columns * 25 * 2;
 
 /* Text memory as rows of characters (code page 866 bytes), trailing
  * blanks cut. */
