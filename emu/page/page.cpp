@@ -241,7 +241,11 @@ std::string faults_list(const json &c)
 std::string output_section(const json &c)
 {
 	std::string s = "<h3>Standard output</h3>\n";
-	if (list(c, key::lines).empty()) {
+	const int64_t bytes = integer(c, key::output_bytes, 0);
+	if (list(c, key::lines).empty() && bytes > 0) { /* written, but kept as no lines */
+		s += "<p class=\"muted\">" + emu::count_of(bytes, "byte") +
+		     " were written; the record keeps none of them as lines.</p>\n";
+	} else if (list(c, key::lines).empty()) {
 		s += "<p class=\"muted\">Nothing was written.</p>\n";
 	} else {
 		s += "<pre class=\"lines\">";

@@ -216,6 +216,17 @@ TEST_F(Faulty, AWriterWithoutEndIsSummedUp)
 	}
 	EXPECT_EQ(summed_writes, writes);
 	EXPECT_EQ(summed_bytes, bytes);
+
+	/* Bochs's case: bytes written but no lines kept; not "nothing written" */
+	const json &bochs = case_named(r, "bochs");
+	ASSERT_TRUE(bochs["lines"].empty());
+	const std::string html = page::render_page(r, dir);
+	const std::string section =
+	    pieces(html, "<section class=\"case fails\" id=\"case-bochs\"", "</section>").at(0);
+	EXPECT_EQ(section.find("Nothing was written."), std::string::npos);
+	EXPECT_NE(section.find(std::to_string(bochs["output_bytes"].get<long long>()) +
+			       " bytes were written"),
+		  std::string::npos);
 }
 
 /* On every fixture: each label whole (not cut with "..."), within the
