@@ -27,6 +27,17 @@ const int verify_timeout_s = 6;
 const int whole_timeout_s = 180;	  /* pitverify, reruns and all */
 const long most_memory_kb = 1024L * 1024; /* pitverify and its emulators */
 const uintmax_t most_file_bytes = 4 << 20;
+const uintmax_t most_folder_bytes = 32 << 20; /* the whole run's folder */
+
+/* The bytes of every file under a folder. */
+uintmax_t folder_bytes(const fs::path &d)
+{
+	uintmax_t n = 0;
+	for (const auto &e : fs::recursive_directory_iterator(d))
+		if (e.is_regular_file())
+			n += e.file_size();
+	return n;
+}
 
 /* PITDEMO.COM with 1 to 4 bytes changed, mutant `n` of the fixed seed. */
 std::string mutant(int n)
@@ -45,8 +56,14 @@ std::string mutant(int n)
 class Bounded : public InTempDir<>
 {
 protected:
-	/* pitverify on com in one QEMU case; everything it must hold to */
+	/* pitverify on com in one case; everything it must hold to. The
+	 * record's text is left in `record`. */
 	void verify_bounded(const fs::path &com, const std::string &which)
+	{
+		std::string record;
+		verify_bounded(com, which, record);
+	}
+	void verify_bounded(const fs::path &com, const std::string &which, std::string &record)
 	{
 		fs::path tmp = dir / "tmp", runs = dir / "runs", log = dir / "verify.log";
 		fs::create_directories(tmp);
@@ -75,6 +92,8 @@ protected:
 			ASSERT_TRUE(fs::exists(f)) << file << " not written\n" << said;
 			EXPECT_LT(fs::file_size(f), most_file_bytes) << f;
 		}
+		EXPECT_LT(folder_bytes(run[0]), most_folder_bytes) << run[0];
+		record = emu::slurp(run[0] / "record.json");
 		std::vector<std::string> left;
 		for (const auto &e : fs::directory_iterator(tmp))
 			left.push_back(e.path().filename().string());
@@ -141,5 +160,51 @@ TEST_P(Fixture, EndsInTimeWithItsRecordAndPage)
 
 INSTANTIATE_TEST_SUITE_P(Found, Fixture, testing::ValuesIn(found),
 			 [](const testing::TestParamInfo<Found> &i) { return i.param.name; });
+
+/* The programs that cost the most once (minutes, gigabytes, a run folder
+ * of hundreds of megabytes; tools/bench-verify measures them whole) end
+ * at once with a fault of their own, not at the host's limit: writing
+ * without end is stopped at the stand-in's bound, an invalid instruction
+ * the program never handles where the CPU met it. */
+struct Costly {
+	const char *name;
+	const char *com;
+	const char *in_case;
+	const char *fault; /* the fault's key in the record */
+};
+
+const Costly costly[] = {
+    {"WritesWithoutEndOnQemu", COSTLY_FIXTURES "/WRITES.COM", "console", "writes_without_end"},
+    {"WritesWithoutEndOnBochs", COSTLY_FIXTURES "/WRITES.COM", "bochs", "writes_without_end"},
+    {"TextFileOnQemu", COSTLY_FIXTURES "/TEXT.COM", "386-console", "cpu_fault"},
+    /* Bochs checks the segment's limit and loops on its fault: a hang,
+     * whose millions of logged errors are kept out of its folder */
+    {"TextFileOnBochs", COSTLY_FIXTURES "/TEXT.COM", "bochs", "run"},
+};
+
+void PrintTo(const Costly &c, std::ostream *o)
+{
+	*o << c.name;
+}
+
+class CostlyProgram : public Bounded, public testing::WithParamInterface<Costly>
+{
+};
+
+TEST_P(CostlyProgram, EndsAtOnceWithItsOwnFault)
+{
+	std::string record;
+	verify_bounded(GetParam().com, GetParam().in_case, record);
+	EXPECT_NE(record.find(std::string("\"code\": \"") + GetParam().fault + "\""),
+		  std::string::npos)
+	    << record.substr(0, 4000);
+	/* the host's limit says "within N s (QEMU was stopped then)" or "of the host's time" */
+	for (const std::string &host :
+	     {"within " + std::to_string(verify_timeout_s) + " s (", std::string("host's time")})
+		EXPECT_EQ(record.find(host), std::string::npos) << "ended at the host's limit";
+}
+
+INSTANTIATE_TEST_SUITE_P(Costly, CostlyProgram, testing::ValuesIn(costly),
+			 [](const testing::TestParamInfo<Costly> &i) { return i.param.name; });
 
 } // namespace
