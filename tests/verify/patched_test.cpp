@@ -50,6 +50,33 @@ TEST_P(Patched, IsJudgedByWhatItDoes)
 	}
 }
 
+/* A program with nothing of the run but "hello" and exit status 3: its
+ * port sequence breaks at once, and each QEMU case still judges its
+ * output and exit status, each fault once. */
+TEST(Unpatched, AfterTheSequenceBreaksTheRestIsStillJudged)
+{
+	verify::Options o;
+	o.workdir = fs::path(PATCHED_DIR) / "runs" / "hello3";
+	o.cases = {"console", "file"};
+	verify::Record r = verify::verify_program(HELLO3_COM, o);
+	const std::string report = verify::report_text(r);
+
+	EXPECT_EQ(verify::exit_code(r.verdict()), 1) << report;
+	ASSERT_EQ(r.cases.size(), 2u) << report;
+	for (const verify::CaseResult &c : r.cases) {
+		for (verify::FaultCode f : {verify::FaultCode::sequence, verify::FaultCode::output,
+					    verify::FaultCode::exit_status})
+			EXPECT_TRUE(c.has(f)) << c.name << ": no " << f << "\n" << report;
+		EXPECT_EQ(c.exit_status, 3) << report;
+		for (size_t i = 0; i < c.faults.size(); i++)
+			for (size_t j = 0; j < i; j++)
+				EXPECT_FALSE(c.faults[i].code == c.faults[j].code &&
+					     c.faults[i].text == c.faults[j].text)
+				    << c.name << ": a fault listed twice\n"
+				    << report;
+	}
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, Patched, testing::ValuesIn(patched_builds()),
 			 [](const testing::TestParamInfo<PatchedBuild> &i) {
 				 return i.param.name;
