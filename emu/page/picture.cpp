@@ -91,9 +91,9 @@ void Picture::labels(const std::string &title, std::vector<Label> ls, const std:
 	std::stable_sort(ls.begin(), ls.end(),
 			 [](const Label &a, const Label &b) { return a.us < b.us; });
 	std::vector<Placed> placed(ls.size());
-	std::vector<int> parts;
-	for (const Label &l : ls)
-		parts.push_back(part(ax.x(l.us)));
+	std::vector<int> parts(ls.size());
+	for (size_t i = 0; i < ls.size(); i++)
+		parts[i] = part(ax.x(ls[i].us));
 	bool summed[3] = {false, false, false}; /* each part: its labels summed up */
 	for (bool again = true; again;) {	/* until no part has a label left over */
 		again = false;
