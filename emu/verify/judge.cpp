@@ -13,6 +13,7 @@
  */
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "cp866.h"
 #include "guest_clock.h"
@@ -118,7 +119,7 @@ CaseResult judge_program(const emu::QemuCase &c, const emu::ProgramTrace &tr,
 
 /* The speaker's recording: one tone of 850.45 Hz, as long as the speaker
  * was on (where the trace tells that). */
-void judge_sound(const emu::Sound &sound, const Figure *speaker_on, CaseResult &r)
+void judge_sound(const emu::Sound &sound, std::optional<double> speaker_on_ms, CaseResult &r)
 {
 	const emu::Tone *one = the_tone(sound, r);
 	if (!one)
@@ -129,14 +130,13 @@ void judge_sound(const emu::Sound &sound, const Figure *speaker_on, CaseResult &
 				    "the tone measured " + fixed(t.hz, 2) + " Hz, not " +
 					fixed(tone_hz, 2) + " Hz within " +
 					fixed(tone_tolerance_hz, 1) + " Hz"});
-	if (!speaker_on)
+	if (!speaker_on_ms)
 		return;
-	const double speaker_on_ms = speaker_on->value;
 	/* the audio timer quantises starts and ends to about 10 ms */
-	if (std::fabs(t.ms - speaker_on_ms) > 30)
+	if (std::fabs(t.ms - *speaker_on_ms) > 30)
 		r.faults.push_back({FaultCode::tone_length, "the tone lasted " + fixed(t.ms, 1) +
 								" ms, but the speaker was on for " +
-								fixed(speaker_on_ms, 1) + " ms"});
+								fixed(*speaker_on_ms, 1) + " ms"});
 }
 
 } // namespace
@@ -253,7 +253,9 @@ CaseResult judge_qemu(const emu::QemuCase &c, emu::QemuRun run, const emu::Sound
 	if (!same_output)
 		r.faults.push_back({FaultCode::run,
 				    "the debug console and the trace disagree on standard output"});
-	judge_sound(sound, r.figure(Fig::speaker_on_ms), r);
+	/* by value: the tone's figures, added first, may move the others */
+	const Figure *on = r.figure(Fig::speaker_on_ms);
+	judge_sound(sound, on ? std::optional<double>(on->value) : std::nullopt, r);
 	return r;
 }
 
