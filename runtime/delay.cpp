@@ -145,7 +145,7 @@ void poll(Counter0 &c, unsigned short ticks, unsigned short now)
  */
 long shown_by_tick(const Counter0 &c)
 {
-	return ((c.ticks - 1L) << c.halve) - c.halve;
+	return (c.ticks - 1L) * (1L << c.halve) - c.halve; /* ticks may be 0: no shift of -1 */
 }
 
 /*
