@@ -1,15 +1,20 @@
 /*
  * pitverify on programs however wrong: PITDEMO.COM with a few random
  * bytes changed (a fixed seed, so mutant N is always the same program),
- * and the programs that once made it fail to end or to stay small. Each
+ * PITDEMO.COM changed by rules a programmer could get wrong (a control
+ * word, a latch left pending, CLI or STI, a vector hooked, an exit, a
+ * constant of the wait), and the programs that once made it fail to end
+ * or to stay small. Each
  * must end with 0, 1 or 2 in time and in bounded memory, with its record
  * and page written and nothing left in TMPDIR.
  */
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
 
 #include "../temp_folder.h"
+#include "com_edit.h"
 #include "process.h"
 
 namespace {
@@ -129,6 +134,58 @@ std::string mutant_name(const testing::TestParamInfo<int> &i)
 }
 INSTANTIATE_TEST_SUITE_P(Quick, Mutant, testing::Values(3, 4, 5, 8, 9, 17), mutant_name);
 INSTANTIATE_TEST_SUITE_P(Fuzz, Mutant, testing::Range(0, 200), mutant_name);
+
+/* PITDEMO.COM changed by a rule a programmer could get wrong (com_edit.h),
+ * each rule with a few seeds, each in one of the cases that disturb it most
+ * (counter 0 fast: a program that sets counter 0 or masks interrupts
+ * there), or on Bochs. */
+struct RuleSeed {
+	com_edit::Rule rule;
+	unsigned seed;
+};
+
+void PrintTo(const RuleSeed &r, std::ostream *o)
+{
+	*o << com_edit::name(r.rule) << " " << r.seed;
+}
+
+std::vector<RuleSeed> rule_seeds()
+{
+	std::vector<RuleSeed> v;
+	for (com_edit::Rule r : com_edit::all_rules())
+		for (unsigned seed = 0; seed < std::max(8u, com_edit::variants(r)); seed++)
+			v.push_back({r, seed});
+	return v;
+}
+
+class RuleMutant : public Bounded, public testing::WithParamInterface<RuleSeed>
+{
+};
+
+TEST_P(RuleMutant, EndsInTimeWithItsRecordAndPage)
+{
+	const RuleSeed &r = GetParam();
+	com_edit::Program p;
+	std::string error, did;
+	ASSERT_TRUE(com_edit::load(PITDEMO_COM, PITDEMO_ELF, p, error)) << error;
+	ASSERT_TRUE(com_edit::apply(p, r.rule, r.seed, did, error)) << error;
+	SCOPED_TRACE(did);
+	const std::string name = std::string(com_edit::name(r.rule)) + std::to_string(r.seed);
+	fs::path com = dir / (name + ".COM");
+	std::ofstream(com, std::ios::binary) << p.bytes;
+	const char *cases[] = {"counter0-fast-mode2", "386-console", "counter0-fast-mode3",
+			       "386-file", "bochs"};
+	verify_bounded(com, cases[(r.seed + (unsigned)r.rule) % std::size(cases)]);
+	if (HasFailure())
+		fs::copy_file(com, fs::path(FUZZ_FOUND) / (name + ".COM"),
+			      fs::copy_options::overwrite_existing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fuzz, RuleMutant, testing::ValuesIn(rule_seeds()),
+			 [](const testing::TestParamInfo<RuleSeed> &i) {
+				 return std::string(com_edit::name(i.param.rule)) +
+					std::to_string(i.param.seed);
+			 });
 
 /* Programs that once broke a bound, and the case that showed it. */
 struct Found {

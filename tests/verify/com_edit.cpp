@@ -233,10 +233,10 @@ size_t anywhere(const Code &c, std::mt19937 &rng)
 	return rng() % c.insns.size();
 }
 
-bool control_word(Code &c, std::mt19937 &rng, std::string &did)
+bool control_word(Code &c, unsigned variant, std::mt19937 &rng, std::string &did)
 {
 	const std::vector<unsigned> words = {0x34, 0x36, 0x30, 0x74, 0x76, 0x54, 0x14};
-	switch (rng() % 3) {
+	switch (variant % 3) {
 	case 0: { /* a control word of the program's own to another counter */
 		std::vector<size_t> at;
 		for (size_t i : c.find("\xb0"))
@@ -272,9 +272,9 @@ bool control_word(Code &c, std::mt19937 &rng, std::string &did)
 	}
 }
 
-bool pending_latch(Code &c, std::mt19937 &rng, std::string &did)
+bool pending_latch(Code &c, unsigned variant, std::mt19937 &rng, std::string &did)
 {
-	switch (rng() % 4) {
+	switch (variant % 4) {
 	case 0: { /* a read-back that latches the count too, never read */
 		std::vector<size_t> at;
 		for (size_t i : c.find("\xb0"))
@@ -313,10 +313,10 @@ bool pending_latch(Code &c, std::mt19937 &rng, std::string &did)
 	}
 }
 
-bool cli_sti(Code &c, std::mt19937 &rng, std::string &did)
+bool cli_sti(Code &c, unsigned variant, std::mt19937 &rng, std::string &did)
 {
 	size_t on = 0, off = 0;
-	switch (rng() % 4) {
+	switch (variant % 4) {
 	case 0:
 	case 1: {
 		const bool cli = rng() % 2;
@@ -340,10 +340,10 @@ bool cli_sti(Code &c, std::mt19937 &rng, std::string &did)
 	}
 }
 
-bool vector_hook(Code &c, std::mt19937 &rng, std::string &did)
+bool vector_hook(Code &c, unsigned variant, std::mt19937 &rng, std::string &did)
 {
 	const unsigned v = pick(rng, {0x08u, 0x1cu, 0x09u, 0x00u, 0x28u, 0x2fu, 0x24u});
-	if (rng() % 2) { /* the program's own get and set of a vector, of another one */
+	if (variant % 2) { /* the program's own get and set of a vector, of another one */
 		bool any = false;
 		for (size_t i = 0; i < c.insns.size(); i++) {
 			const Insn &x = c.insns[i];
@@ -366,7 +366,7 @@ bool vector_hook(Code &c, std::mt19937 &rng, std::string &did)
 				 word((unsigned)handler) + "\xcd\x21\x5a\x58");
 }
 
-bool exit_kind(Code &c, std::mt19937 &rng, std::string &did)
+bool exit_kind(Code &c, unsigned variant, std::mt19937 &rng, std::string &did)
 {
 	std::vector<size_t> at = c.find("\xb4\x4c");
 	if (at.empty() || at.back() + 1 >= c.insns.size())
@@ -388,7 +388,7 @@ bool exit_kind(Code &c, std::mt19937 &rng, std::string &did)
 	    {"INT 21h AH=4Ch with status 7", ""},
 	    {"INT 20h early", ""},
 	};
-	const size_t k = rng() % ways.size();
+	const size_t k = variant % ways.size();
 	did = ways[k].what;
 	if (!ways[k].bytes.empty()) {
 		c.put(where, ways[k].bytes);
@@ -440,7 +440,7 @@ std::vector<size_t> wait_code(const Code &c)
 	return v;
 }
 
-bool wait_constant(Code &c, std::mt19937 &rng, std::string &did)
+bool wait_constant(Code &c, unsigned place, std::mt19937 &rng, std::string &did)
 {
 	std::vector<size_t> at;
 	for (size_t i : wait_code(c)) {
@@ -451,7 +451,7 @@ bool wait_constant(Code &c, std::mt19937 &rng, std::string &did)
 	}
 	if (at.empty())
 		return false;
-	const Insn &x = c.insns[pick(rng, at)];
+	const Insn &x = c.insns[at[place % at.size()]];
 	const int64_t v = x.imm;
 	const std::vector<int64_t> to = {v + 1, v - 1, v * 2, v / 2, 0, -v, v + 1193};
 	const int64_t n = pick(rng, to);
@@ -519,16 +519,17 @@ namespace {
 struct RuleRow {
 	Rule rule;
 	const char *name;
-	bool (*apply)(Code &, std::mt19937 &, std::string &);
+	bool (*apply)(Code &, unsigned, std::mt19937 &, std::string &);
+	unsigned variants; /* seeds 0 to variants - 1 make each kind once */
 };
 
 const RuleRow rule_rows[] = {
-    {Rule::control_word, "ControlWord", control_word},
-    {Rule::pending_latch, "PendingLatch", pending_latch},
-    {Rule::cli_sti, "CliSti", cli_sti},
-    {Rule::vector_hook, "VectorHook", vector_hook},
-    {Rule::exit_kind, "ExitKind", exit_kind},
-    {Rule::wait_constant, "WaitConstant", wait_constant},
+    {Rule::control_word, "ControlWord", control_word, 3},
+    {Rule::pending_latch, "PendingLatch", pending_latch, 4},
+    {Rule::cli_sti, "CliSti", cli_sti, 4},
+    {Rule::vector_hook, "VectorHook", vector_hook, 2},
+    {Rule::exit_kind, "ExitKind", exit_kind, 10},
+    {Rule::wait_constant, "WaitConstant", wait_constant, 1},
 };
 
 const RuleRow &row(Rule r)
@@ -554,11 +555,16 @@ const char *name(Rule r)
 	return row(r).name;
 }
 
+unsigned variants(Rule r)
+{
+	return row(r).variants;
+}
+
 bool apply(Program &p, Rule r, unsigned seed, std::string &did, std::string &error)
 {
 	Code c(p, p.data_end);
 	std::mt19937 rng(seed * 7919u + (unsigned)r);
-	if (c.insns.empty() || !row(r).apply(c, rng, did)) {
+	if (c.insns.empty() || !row(r).apply(c, seed, rng, did)) {
 		error = std::string(name(r)) + " found no place in the program (" + did + ")";
 		return false;
 	}

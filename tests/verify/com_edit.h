@@ -50,8 +50,11 @@ enum class Rule {
 
 const std::vector<Rule> &all_rules();
 const char *name(Rule r);
+/* How many kinds the rule makes: seeds 0 to this less one make each once;
+ * more seeds, other places and values. */
+unsigned variants(Rule r);
 
-/* The program with rule r applied as seed picks; what was done in `did`. */
+/* The program with rule r applied as seed picks; what was done, in words, in `did`. */
 bool apply(Program &p, Rule r, unsigned seed, std::string &did, std::string &error);
 
 } // namespace com_edit
