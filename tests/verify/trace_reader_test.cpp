@@ -209,6 +209,41 @@ TEST(TraceMarker, FailedEFIsTheStandInsBeforeTheStart)
 	EXPECT_EQ(t.standin_error, 0x03);
 }
 
+TEST(TraceMarker, CpuFaultA5EndsTheRunWhereItCame)
+{
+	Log log;
+	log.mark(0xa0).in(0x40).mark(0xa5, {0x06, 0x34, 0x01, 0x00, 0x20});
+	EXPECT_TRUE(log.ended());
+	emu::ProgramTrace t = log.finish();
+
+	EXPECT_EQ(t.end, emu::End::cpu_fault);
+	EXPECT_EQ(t.cpu_fault_vector, 0x06);
+	EXPECT_EQ(t.cpu_fault_ip, 0x0134);
+	EXPECT_EQ(t.cpu_fault_cs, 0x2000);
+	EXPECT_EQ(t.ports.size(), 1u);
+}
+
+TEST(TraceMarker, WritesA6EndsARunThatWritesWithoutEnd)
+{
+	Log log;
+	log.mark(0xa0).mark(0xb0, {0x40, 0x00, 0x01}).mark(0xa6);
+	EXPECT_TRUE(log.ended());
+	emu::ProgramTrace t = log.finish();
+
+	EXPECT_EQ(t.end, emu::End::writes_without_end);
+	EXPECT_EQ(t.dos.size(), 1u);
+}
+
+TEST(TraceMarker, BiosWaitC2IsWhereInTheProgramsAccessesTheBiosWaited)
+{
+	Log log;
+	log.mark(0xa0).in(0x40).in(0x40).mark(0xc0).mark(0xc2).mark(0xc1).in(0x61);
+	emu::ProgramTrace t = log.finish();
+
+	EXPECT_EQ(t.bios_waits, (std::vector<size_t>{2}));
+	EXPECT_EQ(t.ports.size(), 3u);
+}
+
 /* A marker byte where the run does not take it is no marker: the key and
  * the byte are the program's writes, like any I/O delay. */
 TEST(TraceMarker, OneOutOfPlaceIsTwoWritesOfTheProgram)
