@@ -15,10 +15,12 @@ namespace {
 const double row_h = 13, char_w = 6.1;
 const size_t most_rows = 16; /* of labels in a lane */
 
-size_t chars(const std::string &s)
+/* Characters of text as the page shows it: control bytes escaped (\r as
+ * two), UTF-8 sequences as one. */
+size_t chars(const std::string &text)
 {
 	size_t n = 0;
-	for (unsigned char c : s)
+	for (unsigned char c : emu::escape_controls(text))
 		n += (c & 0xc0) != 0x80;
 	return n;
 }
