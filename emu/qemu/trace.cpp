@@ -71,7 +71,7 @@ bool parse(const char *s, Line &l)
 	if (!p || p[5] == '-') /* not a CPU's access (DMA, MSI) */
 		return false;
 	const char *mr = std::strstr(p, " mr 0x");
-	l.mr = mr && number(mr += 6, 16, v) ? v : 0;
+	l.mr = mr ? std::strtoull(mr + 6, nullptr, 16) : 0;
 	p = std::strstr(p, " addr 0x");
 	if (!p || !number(p += 8, 16, l.addr))
 		return false;
