@@ -59,10 +59,12 @@ run:
 		exit $$rc; \
 	fi
 
+# One test more than cores: DOSBox and Bochs keep the host's time and
+# leave part of a core idle (their verdicts do not depend on the load).
 test:
 	@tools/install-deps test
 	@$(MAKE) --no-print-directory build
-	@ctest --preset default
+	@ctest --preset default --parallel "$$(($$(nproc) + 1))"
 
 # What a user copies to a PC, into dist/: PITDEMO.COM, README.TXT, the DOS
 # and boot floppy images, SHA256SUMS (tools/dist/build-dist; the build
