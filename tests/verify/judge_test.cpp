@@ -1006,6 +1006,32 @@ TEST(JudgeDosbox, WantsThreeWellFormedLinesAndStatusZero)
 	EXPECT_TRUE(verify::judge_dosbox(status).has(verify::FaultCode::exit_status));
 }
 
+/* A DOSBox run the harness stopped is the program's doing: writing past
+ * the bound is its own fault; a hang one of timing, which a host that
+ * stalled DOSBox can cause, so that the run is tried again there. */
+TEST(JudgeDosbox, AStoppedRunIsTheProgramsFault)
+{
+	emu::DosboxRun writes;
+	writes.writes_without_end = true;
+	writes.output = std::string(65536, 'x');
+	verify::CaseResult w = verify::judge_dosbox(writes);
+	EXPECT_TRUE(w.ran);
+	ASSERT_EQ(w.faults.size(), 1u);
+	EXPECT_EQ(w.faults[0].code, verify::FaultCode::writes_without_end);
+	EXPECT_EQ(w.output.size(), 65536u);
+	EXPECT_EQ(verify::attempt_verdict(w, false), verify::Verdict::fails);
+
+	emu::DosboxRun hang;
+	hang.hung = true;
+	hang.error = "the program did not exit within 8.5 s of its start (DOSBox was stopped then)";
+	verify::CaseResult h = verify::judge_dosbox(hang);
+	EXPECT_TRUE(h.ran);
+	ASSERT_EQ(h.faults.size(), 1u);
+	EXPECT_EQ(h.faults[0].code, verify::FaultCode::run_length);
+	EXPECT_EQ(h.faults[0].text, hang.error);
+	EXPECT_TRUE(verify::only_timing_faults(h));
+}
+
 /* A square wave as the WAV recorder gives it, with silence around it. */
 std::vector<int> square(double hz, double ms, int rate)
 {
