@@ -176,6 +176,33 @@ private:
 
 } // namespace
 
+namespace {
+
+/* A stop at one of the stand-in's own halt loops for a program at fault:
+ * which, in run; false if the stop is none of them. */
+bool standin_stop(const BochsStop &stop, BochsRun &run)
+{
+	const std::string then = " (Bochs was stopped then)";
+	if (stop.address == writes_limit_halt()) {
+		run.writes_without_end = true;
+		run.error = "the program wrote more than " + std::to_string(WRITES_LIMIT) +
+			    " bytes in all: it writes without end" + then;
+	} else if (stop.address == dos_calls_limit_halt()) {
+		run.dos_calls_without_end = true;
+		run.error = "the program made more than " + std::to_string(DOS_CALLS_LIMIT) +
+			    " DOS calls: it calls DOS without end" + then;
+	} else if (stop.address == cpu_fault_halt()) {
+		run.cpu_fault_vector = stop.bl;
+		run.error = std::string("the CPU met ") + cpu_fault_name(stop.bl) +
+			    ", which the program left unhandled" + then;
+	} else {
+		return false;
+	}
+	return true;
+}
+
+} // namespace
+
 int bochs_host_limit(int timeout_seconds)
 {
 	return timeout_seconds > 0 ? timeout_seconds + 30 : 0;
@@ -220,6 +247,11 @@ uint32_t writes_limit_halt()
 {
 	/* the marker's last byte to its port, POPF */
 	return halt_after({0xb0, M_WRITES, 0xe6, MARK_PORT, 0x9d});
+}
+
+uint32_t dos_calls_limit_halt()
+{
+	return halt_after({0xb0, M_DOS_CALLS, 0xe6, MARK_PORT, 0x9d});
 }
 
 uint32_t cpu_fault_halt()
@@ -378,8 +410,8 @@ BochsRun run_bochs_floppy(const std::vector<uint8_t> &img, uint32_t end,
 		std::to_string(text_screen_bytes) + "\nquit\n";
 	fs::remove(dir / "bochs.log", ec);
 	fs::remove(dir / "screen.bin", ec);
-	if (halts.size() < 4 || !entry || !writes_limit_halt() || !cpu_fault_halt() ||
-	    !write_file(dir / "floppy.img", img.data(), img.size()) ||
+	if (halts.size() < 5 || !entry || !writes_limit_halt() || !cpu_fault_halt() ||
+	    !dos_calls_limit_halt() || !write_file(dir / "floppy.img", img.data(), img.size()) ||
 	    !write_file(dir / "bochsrc", bochsrc.data(), bochsrc.size()) ||
 	    !write_file(dir / "bochs.cmds", cmds.data(), cmds.size())) {
 		run.error = "cannot set up Bochs's files in " + dir.string();
@@ -434,17 +466,8 @@ BochsRun run_bochs_floppy(const std::vector<uint8_t> &img, uint32_t end,
 			    "may be off here): " +
 			    out.substr(0, out.find('\n'));
 	} else if (stopped && stop.entered && stop.ended && !stop.time_limit &&
-		   stop.address == writes_limit_halt()) {
-		run.writes_without_end = true;
+		   standin_stop(stop, run)) {
 		run.console = stop.console;
-		run.error = "the program wrote more than " + std::to_string(WRITES_LIMIT) +
-			    " bytes in all: it writes without end (Bochs was stopped then)";
-	} else if (stopped && stop.entered && stop.ended && !stop.time_limit &&
-		   stop.address == cpu_fault_halt()) {
-		run.cpu_fault_vector = stop.bl;
-		run.console = stop.console;
-		run.error = std::string("the CPU met ") + cpu_fault_name(stop.bl) +
-			    ", which the program left unhandled (Bochs was stopped then)";
 	} else if (!stopped || !stop.entered || !stop.ended || p.stopped ||
 		   (!stop.time_limit && stop.address != end)) {
 		run.error = "Bochs stopped before the program ended (" +

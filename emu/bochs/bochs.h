@@ -39,6 +39,7 @@ struct BochsRun {
 	/* stopped by the stand-in as it asked to write more than WRITES_LIMIT
 	 * bytes in all: console holds what it wrote until then */
 	bool writes_without_end = false;
+	bool dos_calls_without_end = false; /* and past DOS_CALLS_LIMIT DOS calls */
 	/* stopped by the stand-in at a CPU exception the program left
 	 * unhandled: its vector (0 or 6); -1 if not */
 	int cpu_fault_vector = -1;
@@ -67,6 +68,7 @@ std::vector<uint32_t> halt_loops();
  * linear addresses; 0 if the stand-in does not show it. */
 uint32_t writes_limit_halt();
 uint32_t cpu_fault_halt();
+uint32_t dos_calls_limit_halt(); /* past DOS_CALLS_LIMIT calls (M_DOS_CALLS) */
 
 /* Where the stand-in starts the program (its PSP's 0100h), as a linear
  * address; 0 if the stand-in does not show it. */

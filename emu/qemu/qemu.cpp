@@ -152,6 +152,11 @@ uint32_t writes_limit()
 	return WRITES_LIMIT;
 }
 
+uint32_t dos_calls_limit()
+{
+	return DOS_CALLS_LIMIT;
+}
+
 const char *cpu_fault_words(uint8_t vector)
 {
 	return cpu_fault_name(vector);

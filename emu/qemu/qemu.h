@@ -87,13 +87,14 @@ struct DosCall {
 };
 
 enum class End {
-	none,		    /* the trace stops without an end: hung or killed */
-	exit,		    /* INT 21h 4Ch, 00h or INT 20h */
-	ctrl_c,		    /* the INT 23h default */
-	unsupported,	    /* a DOS call the stand-in does not answer */
-	standin_failed,	    /* the stand-in could not load the program */
-	writes_without_end, /* stopped before a write past WRITES_LIMIT bytes in all */
-	cpu_fault,	    /* a divide error or invalid instruction it left unhandled */
+	none,		       /* the trace stops without an end: hung or killed */
+	exit,		       /* INT 21h 4Ch, 00h or INT 20h */
+	ctrl_c,		       /* the INT 23h default */
+	unsupported,	       /* a DOS call the stand-in does not answer */
+	standin_failed,	       /* the stand-in could not load the program */
+	writes_without_end,    /* stopped before a write past WRITES_LIMIT bytes in all */
+	cpu_fault,	       /* a divide error or invalid instruction it left unhandled */
+	dos_calls_without_end, /* stopped at a DOS call past DOS_CALLS_LIMIT */
 };
 
 struct ProgramTrace {
@@ -157,6 +158,8 @@ std::vector<std::string> qemu_pc_args(unsigned icount_shift);
 /* The most a program may ask to write in all (any handle) before the
  * stand-in stops its run (End::writes_without_end): WRITES_LIMIT. */
 uint32_t writes_limit();
+/* And the DOS calls it may make (End::dos_calls_without_end): DOS_CALLS_LIMIT. */
+uint32_t dos_calls_limit();
 /* A CPU exception the stand-in stops a run on (End::cpu_fault), in words:
  * "a divide error", "an invalid instruction". */
 const char *cpu_fault_words(uint8_t vector);

@@ -56,6 +56,12 @@ int tell_end(const emu::ProgramTrace &t, unsigned shift)
 			    t.cpu_fault_vector, emu::cpu_fault_name(t.cpu_fault_vector),
 			    t.cpu_fault_cs, t.cpu_fault_ip);
 		return 2;
+	case emu::End::dos_calls_without_end:
+		std::printf(
+		    "stopped: the program made more than %d DOS calls (it calls DOS without "
+		    "end)\n",
+		    DOS_CALLS_LIMIT);
+		return 2;
 	case emu::End::writes_without_end:
 		std::printf("stopped: the program asked to write more than %d bytes in all (it "
 			    "writes without end)\n",

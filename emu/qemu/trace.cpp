@@ -168,7 +168,7 @@ bool TraceReader::marker(uint8_t m)
 		break;
 	case State::dos:
 		here = m == M_DOS_END || m == M_EXIT || m == M_UNSUPPORTED || m == M_CLOCK ||
-		       m == M_VECTOR || m == M_WRITES;
+		       m == M_VECTOR || m == M_WRITES || m == M_DOS_CALLS;
 		break;
 	case State::bios:
 		here = m == M_BIOS || m == M_BIOS_END || m == M_BIOS_WAIT;
@@ -195,6 +195,7 @@ bool TraceReader::marker(uint8_t m)
 	    {M_UNSUPPORTED, 2, &TraceReader::on_unsupported},
 	    {M_FAILED, 1, &TraceReader::on_failed},
 	    {M_WRITES, 0, &TraceReader::on_writes},
+	    {M_DOS_CALLS, 0, &TraceReader::on_dos_calls},
 	    {M_CPU_FAULT, 5, &TraceReader::on_cpu_fault},
 	};
 	if (!here)
@@ -338,6 +339,12 @@ void TraceReader::on_failed()
 void TraceReader::on_writes()
 {
 	out_.end = End::writes_without_end;
+	state_ = State::ended;
+}
+
+void TraceReader::on_dos_calls()
+{
+	out_.end = End::dos_calls_without_end;
 	state_ = State::ended;
 }
 

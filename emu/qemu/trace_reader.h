@@ -64,6 +64,7 @@ private:
 	void on_unsupported(); /* EE AH AL */
 	void on_failed();      /* EF n */
 	void on_writes();      /* A4: the stand-in stopped a program that writes without end */
+	void on_dos_calls();   /* A7: and one that calls DOS without end */
 	void on_cpu_fault();   /* A5 n IP CS */
 
 	ProgramTrace out_;

@@ -49,6 +49,7 @@ constexpr Row rows[] = {
     {FaultCode::vectors_left, "vectors_left", "interrupt vectors left changed at the exit", false},
     {FaultCode::writes_without_end, "writes_without_end", "writing without end", false},
     {FaultCode::cpu_fault, "cpu_fault", "a CPU exception left unhandled", false},
+    {FaultCode::dos_calls_without_end, "dos_calls_without_end", "calling DOS without end", false},
 };
 
 /* a row for every code, in the enum's order, so that a code is its row's index */

@@ -47,8 +47,11 @@ enum class FaultCode {
 	irq0_not_served,    /* IRQ 0 raised but not served: interrupts masked */
 	vectors_left,	    /* interrupt vectors left changed at the exit */
 	writes_without_end, /* more written than any run needs: stopped there */
-	cpu_fault,	    /* a CPU exception the program left unhandled */
-	end_of_codes,	    /* not a code: new ones go above, each with its row */
+	cpu_fault,
+	dos_calls_without_end,
+	/* more DOS calls than any run needs: stopped there */ /* a CPU exception the program left
+								  unhandled */
+	end_of_codes, /* not a code: new ones go above, each with its row */
 };
 
 /* The code as the record and the report write it: "wait". */

@@ -569,6 +569,15 @@ end_qemu:
 7:	hlt
 	jmp	7b
 
+/* A7: the program calls DOS without end; a halt loop of its own too. */
+calls_without_end:
+	mark	M_DOS_CALLS
+	movb	$0x7e, %al
+	outb	%al, $DEBUGEXIT
+	cli
+25:	hlt
+	jmp	25b
+
 /* A6: the program writes without end. A halt loop of its own, so that a
  * PC without the marker's trace (Bochs) tells it by where the CPU stops. */
 writes_without_end:
@@ -622,6 +631,9 @@ int21:
 	outb	%al, $MARK
 	popw	%ax
 	call	clock
+	incl	%cs:dos_calls
+	cmpl	$DOS_CALLS_LIMIT, %cs:dos_calls
+	ja	calls_without_end
 
 	cmpb	$0x40, %ah
 	je	dos_write
@@ -830,6 +842,8 @@ dos_resize:
 mem_top:
 	.word	0
 written:				/* bytes the program asked to write, in all */
+	.long	0
+dos_calls:				/* the calls it made */
 	.long	0
 break_flag:
 	.byte	0

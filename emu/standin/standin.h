@@ -53,6 +53,8 @@
  *   A6             the program asked to write more than WRITES_LIMIT bytes
  *                  in all (any handle): it writes without end, and the run
  *                  stops there, before that write
+ *   A7             the program made more than DOS_CALLS_LIMIT DOS calls:
+ *                  it calls DOS without end, and the run stops there
  *   EF n           the stand-in itself failed (n: what)
  */
 #define MARK_PORT 0x80
@@ -64,6 +66,7 @@
 #define M_VECTOR 0xa4
 #define M_WRITES 0xa6
 #define M_CPU_FAULT 0xa5
+#define M_DOS_CALLS 0xa7
 #define M_DOS 0xb0
 #define M_DOS_END 0xb1
 #define M_BIOS 0xc0
@@ -80,6 +83,8 @@
 /* What a program may write in all before its run is stopped (M_WRITES):
  * a program that writes more writes without end. */
 #define WRITES_LIMIT 65536
+/* And the DOS calls it may make (M_DOS_CALLS): a sound run makes a few. */
+#define DOS_CALLS_LIMIT 4096
 
 /* Standard output (handle 1) goes to the debug console; the end of the
  * run to the debug-exit device. */

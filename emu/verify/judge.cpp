@@ -71,6 +71,9 @@ bool judge_end(Run &run, const std::string &never_ended)
 		    cpu_fault_text(tr.cpu_fault_vector, hex(tr.cpu_fault_cs, 4).substr(2) + ":" +
 							    hex(tr.cpu_fault_ip, 4).substr(2)));
 		return false;
+	case emu::End::dos_calls_without_end:
+		run.fault(FaultCode::dos_calls_without_end, dos_calls_without_end_text());
+		return false;
 	case emu::End::writes_without_end:
 		run.fault(FaultCode::writes_without_end, writes_without_end_text());
 		return false;
@@ -199,6 +202,12 @@ std::string writes_without_end_text()
 {
 	return "the program wrote more than " + std::to_string(emu::writes_limit()) +
 	       " bytes in all: it writes without end (its run was stopped there)";
+}
+
+std::string dos_calls_without_end_text()
+{
+	return "the program made more than " + std::to_string(emu::dos_calls_limit()) +
+	       " DOS calls: it calls DOS without end (its run was stopped there)";
 }
 
 std::string cpu_fault_text(uint8_t vector, const std::string &at)

@@ -21,6 +21,8 @@ namespace verify {
 /* Why a run that wrote more than the stand-in's bound (WRITES_LIMIT bytes
  * in all) was stopped, in words: the fault "writes_without_end" on every PC. */
 std::string writes_without_end_text();
+/* Of one stopped past DOS_CALLS_LIMIT DOS calls: "dos_calls_without_end". */
+std::string dos_calls_without_end_text();
 /* And of a run stopped at a CPU exception the program left unhandled
  * (the fault "cpu_fault"); where it came as CS:IP, if known. */
 std::string cpu_fault_text(uint8_t vector, const std::string &at);

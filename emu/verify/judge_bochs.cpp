@@ -34,9 +34,15 @@ CaseResult judge_bochs(const emu::BochsRun &run)
 	r.output = run.console;
 	r.marks.start_us = -1; /* no trace of its own */
 	/* a program that never ends is at fault there as on the other PCs */
-	r.ran = run.ran || run.hung || run.writes_without_end || run.cpu_fault_vector >= 0;
+	r.ran = run.ran || run.hung || run.writes_without_end || run.dos_calls_without_end ||
+		run.cpu_fault_vector >= 0;
 	if (run.writes_without_end) {
 		r.faults.push_back({FaultCode::writes_without_end, writes_without_end_text()});
+		return r;
+	}
+	if (run.dos_calls_without_end) {
+		r.faults.push_back(
+		    {FaultCode::dos_calls_without_end, dos_calls_without_end_text()});
 		return r;
 	}
 	if (run.cpu_fault_vector >= 0) {

@@ -170,13 +170,16 @@ TEST(BochsHarness, FindsTheStandInsHaltLoops)
 {
 	std::vector<uint32_t> h = emu::halt_loops();
 
-	ASSERT_EQ(h.size(), 4u);
+	ASSERT_EQ(h.size(), 5u);
 	EXPECT_LT(h[0], 0x7e00u) << "the failure's halt is in the boot sector";
 	EXPECT_GE(h[1], 0x7e00u);
 	/* the stand-in's own stops, each told apart by the bytes before it */
-	const uint32_t writes = emu::writes_limit_halt(), fault = emu::cpu_fault_halt();
+	const uint32_t writes = emu::writes_limit_halt(), fault = emu::cpu_fault_halt(),
+		       calls = emu::dos_calls_limit_halt();
 	EXPECT_NE(writes, fault);
-	for (uint32_t stop : {writes, fault}) {
+	EXPECT_NE(writes, calls);
+	EXPECT_NE(calls, fault);
+	for (uint32_t stop : {writes, fault, calls}) {
 		EXPECT_NE(std::find(h.begin() + 2, h.end(), stop), h.end()) << stop;
 	}
 }

@@ -145,8 +145,8 @@ TEST_F(BochsRuns, AHangIsTheProgramsFault)
 }
 
 /* The stand-in's own stops, told on Bochs by where the CPU halts: a
- * program that writes without end (1000 bytes a call) and one that
- * meets an invalid instruction (UD2). */
+ * program that writes without end (1000 bytes a call), one that meets
+ * an invalid instruction (UD2) and one that calls DOS without end. */
 TEST_F(BochsRuns, TheStandInsStopsAreTheProgramsFaults)
 {
 	using namespace std::string_literals;
@@ -158,6 +158,8 @@ TEST_F(BochsRuns, TheStandInsStopsAreTheProgramsFaults)
 	    {"WRITES", "\xb4\x40\xbb\x01\x00\xb9\xe8\x03\xba\x00\x00\xcd\x21\xeb\xf1"s,
 	     verify::FaultCode::writes_without_end},
 	    {"UD2", "\x0f\x0b"s, verify::FaultCode::cpu_fault},
+	    /* MOV AH,30h; INT 21h; JMP back: DOS's version, for ever */
+	    {"DOSLOOP", "\xb4\x30\xcd\x21\xeb\xfa"s, verify::FaultCode::dos_calls_without_end},
 	};
 	for (const auto &s : stops) {
 		SCOPED_TRACE(s.name);

@@ -478,6 +478,18 @@ TEST_F(Harness, WritingWithoutEndIsStoppedAtTheBound)
 	EXPECT_EQ(left_behind(), "");
 }
 
+/* A program that calls DOS without end (its version, over and over) is
+ * stopped by the stand-in at its count of calls, not by the PC's clock. */
+TEST_F(Harness, CallingDosWithoutEndIsStoppedAtTheCount)
+{
+	fs::path loop = dir / "DOSLOOP.COM";
+	write_file(loop, "\xb4\x30\xcd\x21\xeb\xfa"s); /* MOV AH,30h; INT 21h; JMP back */
+	emu::QemuRun q = emu::run_qemu(loop, emu::QemuCase{}, {});
+	EXPECT_EQ(q.trace.end, emu::End::dos_calls_without_end) << q.error;
+	EXPECT_EQ(q.trace.dos.size(), (size_t)emu::dos_calls_limit() + 1);
+	EXPECT_EQ(left_behind(), "");
+}
+
 /* DOSBox keeps the host's time: a program that hangs is stopped once it
  * has run for the limit from its own start, well before the host's. */
 TEST_F(Harness, DosboxStopsAHangAtTheProgramsLimit)

@@ -267,7 +267,8 @@ TEST(ReadTrace, AClockReadingHoldsTheCountAndTheTick)
 }
 
 /* The stand-in's own ends of a run: a write past its bound, inside the
- * INT 21h call that asked for it, and a CPU exception the program left
+ * INT 21h call that asked for it, a DOS call past the stand-in's count of
+ * them, and a CPU exception the program left
  * unhandled, with its vector and CS:IP; nothing after either is read. */
 TEST(ReadTrace, StandinStopsTellWhyAndWhere)
 {
@@ -280,6 +281,12 @@ TEST(ReadTrace, StandinStopsTellWhyAndWhere)
 	EXPECT_EQ(t.ports.size(), 1u);
 	ASSERT_EQ(t.dos.size(), 1u);
 	EXPECT_EQ(t.dos[0].ah, 0x40);
+
+	std::vector<Access> calls = write_call;
+	calls.insert(calls.end(), {key, mark(0xa7), pit_read});
+	t = read_log(run_of({pit_read}, calls));
+	EXPECT_EQ(t.end, emu::End::dos_calls_without_end);
+	EXPECT_EQ(t.ports.size(), 1u);
 
 	t = read_log(run_of({pit_read}, {key, mark(0xa5), mark(0x06), mark(0x2c), mark(0x01),
 					 mark(0x00), mark(0x10), pit_read}));
