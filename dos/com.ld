@@ -18,6 +18,11 @@ SECTIONS
 	.bss : { *(.bss .bss.*) *(COMMON) }
 	. = ALIGN(4);	/* the heap starts here */
 	_end = .;
+	/* The stack lies above _end, so SP is at least 1 KiB, the stack's
+	 * reserve that the heap's limit takes off it in 16 bits (dos/int21.cpp);
+	 * and the heap lies within the segment, where CX and DI hold a block
+	 * (runtime/heap.cpp zeroes one with rep stosb). */
+	ASSERT(_end >= 0x400 && _end <= 0x10000, "the image and its data must lie between 1 and 64 KiB")
 	__bss_size = _end - __bss_start;	/* what the entry zeroes */
 
 	.structors : {

@@ -9,7 +9,8 @@ set(DOS_CODEGEN -B${CMAKE_CURRENT_LIST_DIR}/as16/ -m16 -march=i386 -Oz -mregparm
     -mpreferred-stack-boundary=2 -fomit-frame-pointer -flto -fno-shrink-wrap
     -fno-tree-loop-im -fno-tree-forwprop -fno-tree-phiprop -fno-tree-coalesce-vars
     -fno-tree-pta -fno-cse-follow-jumps -fno-if-conversion -fno-ipa-modref
-    -fno-code-hoisting -fno-expensive-optimizations -fno-caller-saves -fno-tree-copy-prop)
+    -fno-code-hoisting -fno-expensive-optimizations -fno-caller-saves -fno-tree-copy-prop
+    -fno-guess-branch-probability)
 set(DOS_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(DOS_FLAGS ${DOS_CODEGEN} -DREAL_MODE -fno-pic -fno-pie -fno-exceptions -fno-rtti
     -fno-asynchronous-unwind-tables -fno-stack-protector ${RUNTIME_FLAGS})

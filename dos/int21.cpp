@@ -24,37 +24,20 @@ const unsigned kStackReserve = 1024;
 
 int write(unsigned short handle, const char *buf, unsigned short len)
 {
-	Regs &r = regs;
-
-	r.ax = 0x4000;
-	r.bx = handle;
-	r.cx = len;
-	r.dx = (unsigned short)(unsigned long)buf;
-
-	return int21() ? -1 : r.ax;
+	return int21(ax_bx(0x4000, handle), (unsigned long)buf, len) ? -1 : regs.ax;
 }
 
 unsigned short devinfo(unsigned short handle)
 {
-	Regs &r = regs;
-
-	r.ax = 0x4400;
-	r.bx = handle;
-
-	return ~int21() & r.dx; /* 0 on carry */
+	return ~int21(ax_bx(0x4400, handle)) & regs.dx; /* 0 on carry */
 }
 
 void hook_break()
 {
-	Regs &r = regs;
-
-	r.ax = 0x3523;
-	int21();
-	old23[0] = r.bx;
-	old23[1] = r.es;
-	r.ax = 0x2523;
-	r.dx = (unsigned short)(unsigned long)int23;
-	int21();
+	int21(ax_bx(0x3523));
+	old23[0] = regs.bx;
+	old23[1] = regs.es;
+	int21(ax_bx(0x2523), (unsigned long)int23);
 }
 
 void exit(unsigned char status)
@@ -81,11 +64,14 @@ char *heap_base()
 
 char *heap_limit()
 {
-	char *sp;
+	char *limit;
 
-	/* the stack pointer as start-up finds it (no frame pointer needed) */
-	asm("movl %%esp, %0" : "=r"(sp));
-	return sp - kStackReserve;
+	/* the stack pointer as start-up finds it, less the reserve, taken off
+	 * its second byte: SP is above _end, which com.ld holds at 1 KiB or
+	 * more, so nothing borrows from the upper half */
+	static_assert(kStackReserve == 0x400, "com.ld checks _end against this reserve");
+	asm("movl %%esp, %0\n\tsubb %1, %h0" : "=Q"(limit) : "i"(kStackReserve >> 8));
+	return limit;
 }
 
 } // namespace dos

@@ -47,6 +47,26 @@ static_assert((PIT_MAX_COUNT - kHiddenAtReload) % 2 == 0,
 /* The smallest fall before any fall is known. */
 const unsigned short kNoFall = 0xFFFF;
 
+/* A flag that the wait adds to its 32-bit sums: kept in 32 bits, so that
+ * they read it whole, and set by a 16-bit store of 1, the upper half left
+ * 0 as Counter0{} leaves it (the bytes of a 32-bit store saved). */
+typedef unsigned short __attribute__((may_alias)) Low16;
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the low half comes first");
+class Flag32
+{
+	unsigned long value; /* zero-initialized with its Counter0 */
+
+public:
+	void set()
+	{
+		*(Low16 *)&value = 1;
+	}
+	operator long() const
+	{
+		return (long)value;
+	}
+};
+
 /*
  * Counter 0 as a clock. A position is the number of clocks before the next
  * reload, less one in mode 2 (so that 65536 fits 16 bits); in mode 3, the
@@ -65,7 +85,7 @@ struct Counter0 {
 	bool known;	       /* the half under way began at a reload seen, and
 				  (mode 3) the tick did not move there: its
 				  positions count for top */
-	unsigned short zero;   /* 1 once position 0 is seen (mode 2: from the start) */
+	Flag32 zero;	       /* 1 once position 0 is seen (mode 2: from the start) */
 	unsigned short rise;   /* the biggest rise, at a reload */
 	unsigned short step;   /* the smallest fall between two polls */
 	unsigned short tick;   /* the BIOS tick just after the first poll */
@@ -76,17 +96,21 @@ struct Counter0 {
 unsigned char Counter0::halve;
 Counter0 counter0;
 
-/* The latched count: its low byte, then its high byte. */
+/* Counter 0's count, latched: the command, then its low byte and its
+ * high byte. */
 unsigned short latched_count()
 {
+	const unsigned char latch = PM_SEL_COUNTER(0) | PM_ACCESS_LATCH;
 #ifdef REAL_MODE
 	unsigned short count;
 
-	asm volatile("inb %1, %%al\n\tmovb %%al, %%ah\n\tinb %1, %%al\n\txchgb %%al, %%ah"
-		     : "=a"(count)
-		     : "N"(PORT_PIT_COUNTER0));
+	asm volatile("movb %2, %%al\n\toutb %%al, %3\n\t"
+		     "inb %1, %%al\n\tmovb %%al, %%ah\n\tinb %1, %%al\n\txchgb %%al, %%ah"
+		     : "=&a"(count)
+		     : "N"(PORT_PIT_COUNTER0), "i"(latch), "N"(PORT_PIT_MODE));
 	return count;
 #else
+	outb(latch, PORT_PIT_MODE);
 	unsigned char lo = inb(PORT_PIT_COUNTER0);
 
 	return lo | inb(PORT_PIT_COUNTER0) << 8;
@@ -95,7 +119,6 @@ unsigned short latched_count()
 
 unsigned short position()
 {
-	outb(PM_SEL_COUNTER(0) | PM_ACCESS_LATCH, PORT_PIT_MODE);
 	unsigned short count = latched_count();
 
 	return Counter0::halve ? count >> 1 : count - 1;
@@ -130,7 +153,7 @@ void poll(Counter0 &c, unsigned short ticks, unsigned short now)
 	if (c.known && now > c.top)
 		c.top = now;
 	if (!now)
-		c.zero = 1;
+		c.zero.set();
 }
 
 /*
@@ -202,7 +225,7 @@ __attribute__((noinline)) long elapsed(const Counter0 &c)
 void init_delay()
 {
 	outb(PM_SEL_READBACK | PM_RB_NO_COUNT | PM_RB_COUNTER(0), PORT_PIT_MODE);
-	Counter0::halve = (inb(PORT_PIT_COUNTER0) & PM_MODE3) == PM_MODE3;
+	Counter0::halve = !(~inb(PORT_PIT_COUNTER0) & PM_MODE3); /* both mode bits set */
 }
 
 void delay(unsigned short ms)
@@ -216,7 +239,7 @@ void delay(unsigned short ms)
 	c.tick = dos::bios_ticks();
 	c.step = kNoFall;
 	if (!c.halve || !c.first) /* mode 2's position 0 is a clock of its own */
-		c.zero = 1;
+		c.zero.set();
 	do {
 		unsigned short ticks = dos::bios_ticks() - c.tick;
 

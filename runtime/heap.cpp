@@ -64,7 +64,15 @@ void *calloc(size_t n, size_t size)
 		b->size = want;
 		top += sizeof(size_t) + want;
 	}
+#ifdef REAL_MODE
+	/* with 16-bit DI and CX: every block lies in the program's 64 KiB
+	 * segment (dos/com.ld checks where the heap starts; it ends below SP) */
+	void *p = &b->next;
+	asm volatile("rep stosb" : "+D"(p), "+c"(bytes) : "a"(0) : "memory");
+	return &b->next;
+#else
 	return memset(&b->next, 0, bytes);
+#endif
 }
 
 void free(void *ptr)

@@ -24,7 +24,8 @@ void start()
 int finish(int status)
 {
 	flush();
-	return lost_output() ? 1 : status;
+	/* 1 if any output was lost, else STATUS (no branch: smaller) */
+	return status ^ ((status ^ 1) & -(int)lost_output());
 }
 
 /* The program's main, by its link name: run is all that calls it. */

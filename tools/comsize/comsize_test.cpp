@@ -204,6 +204,26 @@ TEST(ComsizeParts, FunctionsSplitAFile)
 	EXPECT_EQ(b.parts["entry"].prefixes, 1u);
 }
 
+/* Link-time code whose only lines are made up, in a function that objdump
+ * names plainly where it was inlined: charged to that function's file. */
+TEST(ComsizeParts, MadeUpLinesFindTheirFunctionByItsPlainName)
+{
+	std::istringstream in("Disassembly of section .text:\n\n"
+			      "00000100 <_ZN2rt12_GLOBAL__N_18positionEv>:\n"
+			      "_ZN2rt12_GLOBAL__N_18positionEv():\n"
+			      "/src/build/<artificial>:107\n"
+			      "inlined by /src/runtime/delay.cpp:122 (position)\n"
+			      " 100:\te6 43\tout %al,$0x43\n"
+			      "/src/build/<artificial>:124\n"
+			      " 102:\td1 e8\tshr %ax\n"
+			      " 104:\tc3\tret\n");
+	comsize::Breakdown b =
+	    comsize::break_down(comsize::parse_listing(in), comsize::pitdemo_rules(), "/src");
+
+	EXPECT_EQ(b.parts["wait"].bytes, 5u);
+	EXPECT_EQ(b.parts["other"].bytes, 0u);
+}
+
 struct NameCase {
 	const char *name, *mangled, *plain;
 };

@@ -133,6 +133,21 @@ bool named(const std::vector<Rule> &rules, const std::string &file)
 	return false;
 }
 
+/* A function's file; objdump may name a function plainly where it was
+ * inlined ("position" for "rt::(anonymous namespace)::position"), so the
+ * plain name stands in when the qualified one is not known. */
+const std::string *home_of(const std::map<std::string, std::string> &home,
+			   const std::string &function)
+{
+	auto h = home.find(function);
+	if (h == home.end()) {
+		std::size_t colons = function.rfind("::");
+		if (colons != std::string::npos)
+			h = home.find(function.substr(colons + 2));
+	}
+	return h == home.end() ? nullptr : &h->second;
+}
+
 void add(PartSize &s, unsigned bytes, unsigned prefixes)
 {
 	s.bytes += bytes;
@@ -176,10 +191,10 @@ Breakdown break_down(const Listing &listing, const std::vector<Rule> &rules,
 			std::string function = function_at(insn, i), file = insn.where[i].file;
 
 			if (artificial(file)) {
-				auto h = home.find(function);
-				if (h == home.end())
+				const std::string *h = home_of(home, function);
+				if (!h)
 					continue;
-				file = h->second;
+				file = *h;
 			} else {
 				file = relative(file, root);
 			}
@@ -193,9 +208,9 @@ Breakdown break_down(const Listing &listing, const std::vector<Rule> &rules,
 			break;
 		}
 		if (insn.where.empty())
-			if (const Rule *r = rule_for(rules, home[function_name(insn.symbol)],
-						     function_name(insn.symbol)))
-				part = r->part;
+			if (const std::string *h = home_of(home, function_name(insn.symbol)))
+				if (const Rule *r = rule_for(rules, *h, function_name(insn.symbol)))
+					part = r->part;
 		add(out.parts[part], n, p);
 		add(out.detail[part][what], n, p);
 		code += n;
