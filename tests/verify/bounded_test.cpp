@@ -234,6 +234,7 @@ const Costly costly[] = {
     {"WritesWithoutEndOnQemu", COSTLY_FIXTURES "/WRITES.COM", "console", "writes_without_end"},
     {"WritesWithoutEndOnBochs", COSTLY_FIXTURES "/WRITES.COM", "bochs", "writes_without_end"},
     {"TextFileOnQemu", COSTLY_FIXTURES "/TEXT.COM", "386-console", "cpu_fault"},
+    {"DosCallsWithoutEndOnQemu", COSTLY_FIXTURES "/DOSLOOP.COM", "file", "dos_calls_without_end"},
     /* Bochs checks the segment's limit and loops on its fault: a hang,
      * whose millions of logged errors are kept out of its folder */
     {"TextFileOnBochs", COSTLY_FIXTURES "/TEXT.COM", "bochs", "run"},
