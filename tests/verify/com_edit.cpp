@@ -347,9 +347,9 @@ bool vector_hook(Code &c, unsigned variant, std::mt19937 &rng, std::string &did)
 		bool any = false;
 		for (size_t i = 0; i < c.insns.size(); i++) {
 			const Insn &x = c.insns[i];
-			if (x.has_imm && x.imm_size == 2 &&
-			    ((x.imm & 0xffff) == 0x3523 || (x.imm & 0xffff) == 0x2523) &&
-			    x.imm_at) {
+			/* AX=3523h or 2523h, in a 16- or 32-bit immediate */
+			if (x.has_imm && x.imm_at && x.imm_size >= 2 &&
+			    (x.imm == 0x3523 || x.imm == 0x2523)) {
 				c.p.bytes[x.imm_at] = (char)v;
 				any = true;
 			}
