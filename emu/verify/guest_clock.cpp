@@ -27,7 +27,7 @@ int64_t Counter0Clock::next(unsigned count, const emu::Irq0Edges &e)
 	if (at <= 0)
 		at = period_;
 	const int64_t n = reloads(e);
-	int64_t t = n * period_ - at;
+	int64_t t = base_ + (n - base_reloads_) * period_ - at;
 	if (started_) {
 		if (t < last_ && t + period_ >= last_)
 			t += period_; /* the edge told late */
@@ -42,6 +42,44 @@ int64_t Counter0Clock::next(unsigned count, const emu::Irq0Edges &e)
 	return t;
 }
 
+void Counter0Clock::set(unsigned count, bool mode3, const emu::Irq0Edges &e)
+{
+	mode3_ = mode3;
+	period_ = pit_period(count, mode3);
+	base_reloads_ = last_reloads_ = reloads(e);
+	base_ = last_ + period_; /* a full period from the last read on */
+}
+
+std::vector<Counter0Setting> counter0_settings(const emu::QemuCase &c, const emu::ProgramTrace &tr)
+{
+	std::vector<Counter0Setting> out;
+	const std::vector<emu::PortAccess> &p = tr.ports;
+	unsigned access = 3, low = 0;
+	bool mode3 = c.counter0_mode3;
+	PitReads pit;
+
+	for (size_t i = 0; i < p.size(); i++) {
+		const PitAccess a = pit.next(p[i], i);
+		if (a.counter != 0)
+			continue;
+		if (a.kind == PitAccess::control) {
+			access = (p[i].value & PM_ACCESS_MASK) >> 4;
+			mode3 = pit_mode(p[i].value) == 3;
+		} else if (a.kind == PitAccess::write) {
+			if (access == 3 && !a.high) {
+				low = p[i].value;
+				continue;
+			}
+			const unsigned count = access == 3   ? low | (unsigned)p[i].value << 8
+					       : access == 2 ? (unsigned)p[i].value << 8
+							     : p[i].value;
+			out.push_back(
+			    {i, count, mode3, i + 1 < p.size() ? p[i + 1].edges : tr.edges});
+		}
+	}
+	return out;
+}
+
 namespace {
 
 /* A point of the run whose time is known: where it stands among the
@@ -52,12 +90,19 @@ struct Known {
 };
 
 /* A reading of counter 0: by the stand-in (its time goes to `to`, if
- * any), or the program's latched count. */
+ * any), or the program's latched count; or counter 0 set anew. */
 struct Reading {
 	size_t key;
 	unsigned count;
 	emu::Irq0Edges edges;
 	int64_t *to;
+	const Counter0Setting *set = nullptr;
+};
+
+/* The clock as it stood from a point of the run on: where it was set anew. */
+struct Regime {
+	size_t key;
+	Counter0Clock clock;
 };
 
 } // namespace
@@ -86,14 +131,30 @@ void set_guest_times(const emu::QemuCase &c, emu::ProgramTrace &tr)
 			    {2 * a.latched_at + 1, a.count, tr.ports[a.latched_at].edges, nullptr});
 	}
 	/* both in the run's order, merged: a reading before ports[i] comes
-	 * before the program's count latched there */
+	 * before the program's count latched there; a count the program
+	 * wrote to counter 0 after both at its access */
 	std::vector<Reading> all(readings.size() + reads.size());
 	std::merge(readings.begin(), readings.end(), reads.begin(), reads.end(), all.begin(),
 		   [](const Reading &a, const Reading &b) { return a.key < b.key; });
+	const std::vector<Counter0Setting> settings = counter0_settings(c, tr);
+	std::vector<Reading> sets;
+	for (const Counter0Setting &s : settings)
+		sets.push_back({2 * s.after + 1, 0, s.edges, nullptr, &s});
+	std::vector<Reading> merged(all.size() + sets.size());
+	std::merge(all.begin(), all.end(), sets.begin(), sets.end(), merged.begin(),
+		   [](const Reading &a, const Reading &b) { return a.key < b.key; });
+	std::vector<Regime> regimes = {{0, clock}};
+	std::vector<int64_t *> to;
 	int64_t last = 0;
-	for (const Reading &x : all) {
+	for (const Reading &x : merged) {
+		if (x.set) {
+			clock.set(x.set->count, x.set->mode3, x.edges);
+			regimes.push_back({x.key, clock});
+			continue;
+		}
 		last = clock.next(x.count, x.edges);
 		known.push_back({x.key, last});
+		to.push_back(x.to);
 	}
 	if (known.empty())
 		return; /* nothing tells the time: all stay 0 */
@@ -101,9 +162,9 @@ void set_guest_times(const emu::QemuCase &c, emu::ProgramTrace &tr)
 	auto us = [&](double clocks) {
 		return (int64_t)std::llround((clocks - origin) * 1e6 / PIT_HZ);
 	};
-	for (size_t i = 0; i < all.size(); i++)
-		if (all[i].to)
-			*all[i].to = us((double)known[i].clocks);
+	for (size_t i = 0; i < known.size(); i++)
+		if (to[i])
+			*to[i] = us((double)known[i].clocks);
 
 	/* any other point at the next known one: a program's access came no
 	 * later than the next reading of counter 0 (in a wait that polls, a
@@ -116,17 +177,19 @@ void set_guest_times(const emu::QemuCase &c, emu::ProgramTrace &tr)
 	 * the access came in the period its edges tell, after the reload
 	 * that began it (a wait on the tick ends just after one), and no
 	 * earlier than the last known point */
-	size_t next = 0;
+	size_t next = 0, regime = 0;
 	auto at = [&](size_t key, const emu::Irq0Edges *edges) {
 		while (next < known.size() && known[next].key < key)
 			next++;
+		while (regime + 1 < regimes.size() && regimes[regime + 1].key < key)
+			regime++;
 		int64_t t = (next < known.size() ? known[next] : known.back()).clocks;
 		if (edges) {
-			const int64_t end = clock.reloads(*edges) * clock.period();
+			const Counter0Clock &in = regimes[regime].clock;
+			const int64_t end = in.period_end(*edges);
 			/* (a period's slack: an edge told late) */
-			if (next == known.size() || t > end + clock.period())
-				t = std::max(next ? known[next - 1].clocks : t,
-					     end - clock.period());
+			if (next == known.size() || t > end + in.period())
+				t = std::max(next ? known[next - 1].clocks : t, end - in.period());
 		}
 		return us((double)t);
 	};

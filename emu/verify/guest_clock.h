@@ -10,6 +10,7 @@
 #define VERIFY_GUEST_CLOCK_H
 
 #include <cstdint>
+#include <vector>
 
 #include "qemu.h"
 
@@ -36,13 +37,32 @@ public:
 	 * alone came between and the counts show no reload (so a poll held up
 	 * for one to one and a half periods is taken as that much shorter). */
 	int64_t next(unsigned count, const emu::Irq0Edges &e);
+	/* Counter 0 set anew by the program (its count written, after these
+	 * edges): from the last read's time it counts down from this reload. */
+	void set(unsigned count, bool mode3, const emu::Irq0Edges &e);
+	/* The end of the period these edges fall in, in clocks. */
+	int64_t period_end(const emu::Irq0Edges &e) const
+	{
+		return base_ + (reloads(e) - base_reloads_) * period_;
+	}
 
 private:
 	bool mode3_;
 	long period_;
 	bool started_ = false;
 	int64_t last_ = 0, last_reloads_ = 0;
+	int64_t base_ = 0, base_reloads_ = 0; /* where the reload now in force began */
 };
+
+/* A count the program wrote to counter 0 whole, after ports[after], in the
+ * mode its control word (or the case) set; the edges after it. */
+struct Counter0Setting {
+	size_t after;
+	unsigned count;
+	bool mode3;
+	emu::Irq0Edges edges;
+};
+std::vector<Counter0Setting> counter0_settings(const emu::QemuCase &c, const emu::ProgramTrace &tr);
 
 /* Sets every time in the trace (ports, DOS calls, the end) in µs since the
  * program started. An access that is no reading of counter 0 is placed at

@@ -40,6 +40,8 @@ double median(std::vector<double> v)
 double handler_allowance(Run &run)
 {
 	Counter0Clock clock(run.c);
+	const std::vector<Counter0Setting> settings = counter0_settings(run.c, run.tr);
+	size_t set = 0;
 	const bool edges = run.tr.edges.rises > 0; /* QEMU's trace tells the reloads */
 	std::vector<double> plain, with_irq;
 	PitReads pit;
@@ -47,6 +49,9 @@ double handler_allowance(Run &run)
 	emu::Irq0Edges last_edges;
 
 	for (size_t i = 0; i < run.off_at; i++) {
+		/* counter 0 set anew by the program: its reload from then on */
+		for (; set < settings.size() && settings[set].after < i; set++)
+			clock.set(settings[set].count, settings[set].mode3, settings[set].edges);
 		PitAccess a = pit.next(run.p[i], i);
 		if (i <= run.read_at[2] || a.kind != PitAccess::read || !a.last || a.counter)
 			continue;

@@ -57,6 +57,7 @@ struct Script {
 	bool wait_reads_counter0 = true; /* else the wait touches no port (the BIOS tick, a loop) */
 	bool polls_latch = true;	 /* a wait on another clock: its polls latch counter 0 */
 	std::vector<uint8_t> vectors_left; /* vectors the stand-in found changed at the exit */
+	bool sets_counter0 = false;	   /* counter 0 set to 65536, mode 2, before the wait */
 };
 
 class Trace
@@ -90,7 +91,7 @@ public:
 	/* counter 0 as QEMU runs it from the trace's clock */
 	unsigned count0() const
 	{
-		const long n = reload(), c = clocks();
+		const long n = reload(), c = clocks() - set_at;
 
 		if (s_.mode3)
 			return (n - 2 * (c % (n / 2))) & 0xffff;
@@ -100,10 +101,11 @@ public:
 	emu::Irq0Edges edges() const
 	{
 		const long n = reload();
-		const long c = (long)((double)std::max<int64_t>(0, us - s_.edge_lag_us) * 1.19318);
+		const long c =
+		    (long)((double)std::max<int64_t>(0, us - s_.edge_lag_us) * 1.19318) - set_at;
 
 		if (!s_.mode3)
-			return {(uint32_t)(c / n), (uint32_t)(c / n)};
+			return {(uint32_t)(c / n + set_rises), (uint32_t)(c / n + set_rises)};
 		const uint32_t halves = (uint32_t)(c / (n / 2));
 		return {(halves + 1) / 2, halves / 2};
 	}
@@ -126,11 +128,28 @@ public:
 	emu::QemuRun run;
 	int64_t us = 0;
 	uint32_t unserved = 0; /* IRQ 0's raises the BIOS did not serve */
+	/* mode 2 only: counter 0 set by the program to 65536 at this clock,
+	 * after this many rises */
+	bool counter0_set = false;
+	long set_at = 0;
+	uint32_t set_rises = 0;
+
+	/* the program sets counter 0 to mode 2, 65536, itself */
+	void set_counter0()
+	{
+		const uint32_t rises = edges().rises;
+		port(true, 0x43, 0x34);
+		port(true, 0x40, 0x00);
+		port(true, 0x40, 0x00);
+		set_rises = rises;
+		set_at = clocks();
+		counter0_set = true;
+	}
 
 private:
 	long reload() const
 	{
-		return s_.counter0_count ? s_.counter0_count : 65536;
+		return counter0_set || !s_.counter0_count ? 65536 : s_.counter0_count;
 	}
 	const Script &s_;
 };
@@ -181,7 +200,8 @@ void wait(const Script &s, Trace &t)
 		return;
 	}
 	/* counts as positions before the reload, halved in mode 3 */
-	const long reload = s.counter0_count && !s.reload_as_65536 ? s.counter0_count : 65536;
+	const long reload =
+	    s.counter0_count && !s.reload_as_65536 && !s.sets_counter0 ? s.counter0_count : 65536;
 	const long period = reload >> s.mode3;
 	auto position = [&](unsigned c) { return (long)(c ? c : 65536) >> s.mode3; };
 	double clocks = 0, want = s.wait_ms * 1193.18;
@@ -253,6 +273,8 @@ Made make(const Script &s)
 		write(lines);
 		lines.clear();
 	}
+	if (s.sets_counter0)
+		t.set_counter0();
 	const uint32_t rises = t.edges().rises;
 	wait(s, t);
 	if (s.irq0_masked_in_wait) /* one raise waits in the PIC until sti */
@@ -772,6 +794,23 @@ TEST(JudgeQemu, FiguresOfAWaitThatLatchesNoCount)
 	ASSERT_NE(r.figure(verify::Fig::counter0_reads), nullptr);
 	/* a poll each 1004 µs: 1000, and the two reads */
 	EXPECT_NEAR(r.figure(verify::Fig::counter0_reads)->value, 4000 / 1.004, 2) << codes(r);
+}
+
+/* A program that sets counter 0 itself (a fault of its own) is still
+ * timed right: the guest's clock follows the count it wrote. */
+TEST(JudgeQemu, ACounter0SetByTheProgramIsFollowed)
+{
+	Script s;
+	s.counter0_count = 1193;
+	s.sets_counter0 = true;
+	verify::CaseResult r = judge(s);
+
+	EXPECT_TRUE(r.has(FaultCode::wait_ports)) << codes(r);
+	EXPECT_FALSE(r.has(FaultCode::wait)) << codes(r);
+	ASSERT_NE(r.figure(verify::Fig::wait_ms), nullptr) << codes(r);
+	EXPECT_NEAR(r.figure(verify::Fig::wait_ms)->value, 4000, 1) << codes(r);
+	ASSERT_NE(r.figure(verify::Fig::counter0_period_ms), nullptr);
+	EXPECT_NEAR(r.figure(verify::Fig::counter0_period_ms)->value, 54.9, 0.1);
 }
 
 TEST(JudgeTrace, CtrlCRunTellsAChangedHandlerState)
