@@ -16,7 +16,8 @@
 
 namespace verify {
 
-/* Counter 0 in a case: the reload it set (or the BIOS's) and its mode. */
+/* Counter 0 in a case: the reload it set (or the BIOS's) and its mode,
+ * until the program writes a count of its own (set). */
 class Counter0Clock
 {
 public:
