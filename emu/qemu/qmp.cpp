@@ -99,7 +99,8 @@ bool Qmp::command(const std::string &name, const std::string &arguments, std::st
 		if (line.rfind("{\"return\"", 0) == 0)
 			return true;
 		if (line.rfind("{\"error\"", 0) == 0) {
-			error = name + ": " + line;
+			error = name;
+			error.append(": ").append(line);
 			return false;
 		}
 	}

@@ -103,7 +103,8 @@ TEST_P(FontFormats, EachPrintableBytesGlyphIsItsCharactersAndControlsAreBlank)
 	ASSERT_EQ(font.size(), 256 * rows);
 	for (unsigned b = 0; b < 256; b++) {
 		SCOPED_TRACE(b);
-		const std::string got(font.begin() + b * rows, font.begin() + (b + 1) * rows);
+		const std::string got(font.begin() + (long)b * rows,
+				      font.begin() + (long)(b + 1) * rows);
 		const bool control = b < 0x20 || b == 0x7f;
 		EXPECT_EQ(got, control ? std::string(rows, '\0') : glyph(255 - b));
 	}
@@ -186,12 +187,13 @@ TEST(Font, TheConsoleFontGivesEveryCodePage866Glyph)
 	ASSERT_TRUE(dist::read_psf(bytes, psf, error)) << error;
 	ASSERT_TRUE(dist::cp866_glyphs(psf, font, error)) << error;
 	auto of_byte = [&](unsigned b) {
-		return std::string(font.begin() + b * rows, font.begin() + (b + 1) * rows);
+		return std::string(font.begin() + (long)b * rows,
+				   font.begin() + (long)(b + 1) * rows);
 	};
 	auto of_char = [&](char32_t c) {
 		const unsigned g = psf.unicode.at(c);
-		return std::string(psf.glyphs.begin() + g * psf.glyph_bytes,
-				   psf.glyphs.begin() + g * psf.glyph_bytes + rows);
+		return std::string(psf.glyphs.begin() + (long)g * psf.glyph_bytes,
+				   psf.glyphs.begin() + (long)g * psf.glyph_bytes + rows);
 	};
 	EXPECT_EQ(dist::cp866_char(0x81), U'\u0411');
 	EXPECT_EQ(of_byte(0x81), of_char(0x0411));

@@ -516,7 +516,7 @@ bool end_by(Program &p, Exit how, std::string &error)
 
 namespace {
 
-struct RuleRow {
+struct RuleRow { // NOLINT(clang-analyzer-optin.performance.Padding): read in this order
 	Rule rule;
 	const char *name;
 	bool (*apply)(Code &, unsigned, std::mt19937 &, std::string &);

@@ -170,7 +170,7 @@ bool cp866_glyphs(const Psf &psf, std::vector<uint8_t> &font, std::string &error
 			std::to_string(psf.height) + ", not 8x16 as the VGA's text mode takes";
 		return false;
 	}
-	font.assign(256 * rows, 0);
+	font.assign(size_t{256} * rows, 0);
 	std::string missing;
 	for (unsigned b = 0x20; b < 256; b++) {
 		if (b == 0x7f)
@@ -184,8 +184,8 @@ bool cp866_glyphs(const Psf &psf, std::vector<uint8_t> &font, std::string &error
 			missing += name;
 			continue;
 		}
-		std::copy_n(psf.glyphs.begin() + (long)(g->second * psf.glyph_bytes), rows,
-			    font.begin() + (long)(b * rows));
+		std::copy_n(psf.glyphs.begin() + (long)g->second * psf.glyph_bytes, rows,
+			    font.begin() + (long)b * rows);
 	}
 	if (!missing.empty()) {
 		error = "it has no glyph for code page 866's " + missing;
