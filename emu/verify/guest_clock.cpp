@@ -138,6 +138,7 @@ void set_guest_times(const emu::QemuCase &c, emu::ProgramTrace &tr)
 		   [](const Reading &a, const Reading &b) { return a.key < b.key; });
 	const std::vector<Counter0Setting> settings = counter0_settings(c, tr);
 	std::vector<Reading> sets;
+	sets.reserve(settings.size());
 	for (const Counter0Setting &s : settings)
 		sets.push_back({2 * s.after + 1, 0, s.edges, nullptr, &s});
 	std::vector<Reading> merged(all.size() + sets.size());

@@ -19,7 +19,7 @@ using verify::expected_line;
 using verify::FaultCode;
 
 /* What the made-up program does; the defaults are a sound run. */
-struct Script {
+struct Script { // NOLINT(clang-analyzer-optin.performance.Padding): fields as a reader takes them
 	bool console = true;
 	bool mode3 = false;
 	bool latch_at_startup = false; /* a counter-latch, not a read-back */
