@@ -50,6 +50,8 @@ constexpr Row rows[] = {
     {FaultCode::writes_without_end, "writes_without_end", "writing without end", false},
     {FaultCode::cpu_fault, "cpu_fault", "a CPU exception left unhandled", false},
     {FaultCode::dos_calls_without_end, "dos_calls_without_end", "calling DOS without end", false},
+    {FaultCode::latch_unread, "latch_unread", "a latched status or count left unread", false},
+    {FaultCode::stayed_resident, "stayed_resident", "ending by staying resident", false},
 };
 
 /* a row for every code, in the enum's order, so that a code is its row's index */

@@ -114,6 +114,7 @@ CaseResult judge_program(const emu::QemuCase &c, const emu::ProgramTrace &tr,
 		else
 			judge_after_lost(run);
 		judge_exit(run);
+		judge_latches(run);
 		judge_irq0_served(run);
 	}
 	build_timeline(run);

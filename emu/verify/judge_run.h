@@ -87,6 +87,9 @@ void judge_exit(Run &run);
 void judge_irq0_served(Run &run);
 /* Accesses judged over the whole run: ports, widths, port B's count. */
 void judge_ports(Run &run);
+/* The 8254's latches: none left unread at the exit, and no read in the
+ * wait that took a status latched before the count it asked for. */
+void judge_latches(Run &run);
 
 /* The structured timeline of what the run did, from what the phases found. */
 void build_timeline(const Run &run);

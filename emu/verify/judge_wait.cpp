@@ -144,6 +144,72 @@ void judge_irq0_served(Run &run)
 	}
 }
 
+void judge_latches(Run &run)
+{
+	PitReads pit;
+	/* a status read in the wait in place of the count asked after it,
+	 * unless that count is read out whole before the next command */
+	size_t in_place = Run::npos;
+	bool told_in_place = false, told_again = false;
+	const bool wait = run.read_at[2] != Run::npos && run.off_at != Run::npos;
+	auto commands0 = [](const emu::PortAccess &a, const PitAccess &k) {
+		return (k.counter == 0 &&
+			(k.kind == PitAccess::latch || k.kind == PitAccess::control)) ||
+		       (k.kind == PitAccess::readback && (a.value & PM_RB_COUNTER(0)));
+	};
+	auto ms = [&run](size_t at) { return fixed((double)run.p[at].us / 1000, 3) + " ms"; };
+	for (size_t i = 0; i < run.p.size(); i++) {
+		const PitAccess a = pit.next(run.p[i], i);
+		const bool in_wait = wait && i > run.read_at[2] && i < run.off_at;
+		bool closed = false;
+		if (in_place != Run::npos && (!in_wait || commands0(run.p[i], a))) {
+			run.fault(
+			    FaultCode::latch_unread,
+			    "in the wait, a read of counter 0 at " + ms(in_place) +
+				" gave its status byte, latched before the count the program "
+				"latched next: the wait took the status for a byte of its count",
+			    &run.p[in_place]);
+			in_place = Run::npos;
+			told_in_place = closed = true;
+		}
+		for (int n = 0; n < 3 && !closed && !told_again; n++) {
+			const bool status = a.ignored_status >> n & 1,
+				   count = a.ignored_count >> n & 1;
+			if (!status && !count)
+				continue;
+			run.fault(
+			    FaultCode::latch_unread,
+			    "at " + ms(i) + " the program latched counter " + std::to_string(n) +
+				"'s " + (status ? "status" : "count") +
+				" while the one it latched before was still unread: the 8254 "
+				"ignores such a command, and the reads after it give the older " +
+				(status ? "status" : "count"),
+			    &run.p[i]);
+			told_again = true;
+		}
+		if (a.counter != 0)
+			continue;
+		if (a.kind == PitAccess::status && a.before_count && in_wait && !told_in_place)
+			in_place = i;
+		else if (a.kind == PitAccess::read && a.latched && a.last)
+			in_place = Run::npos; /* status and count, all read */
+	}
+	for (int n = 0; n < 3; n++) {
+		const bool status = pit.status_latched(n), count = pit.count_latched(n);
+		if (!status && !count)
+			continue;
+		run.fault(FaultCode::latch_unread,
+			  "at its exit the program left counter " + std::to_string(n) + "'s " +
+			      (status && count ? "status and count"
+			       : status	       ? "status"
+					       : "count") +
+			      " latched and unread: the next program to read port " +
+			      hex(PORT_PIT_COUNTER0 + n) + " gets " +
+			      (status ? "that status byte" : "that old count") +
+			      ", not the count it asks for");
+	}
+}
+
 void judge_dos_during_tone(Run &run)
 {
 	for (const emu::DosCall &d : run.tr.dos)

@@ -28,10 +28,20 @@ PitAccess PitReads::next(const emu::PortAccess &a, size_t index)
 				if (!(v & PM_RB_COUNTER(n)))
 					continue;
 				/* a second latch before the first is read out is ignored */
+				if (!(v & PM_RB_NO_COUNT) && s.latched)
+					r.ignored_count |= 1u << n;
+				if (!(v & PM_RB_NO_STATUS) && s.status)
+					r.ignored_status |= 1u << n;
 				if (!(v & PM_RB_NO_COUNT) && !s.latched) {
 					s.latched = true;
 					s.latched_at = index;
 				}
+				/* the status read next is the one the program asked
+				 * for last, or one from before a count asked alone */
+				if (!(v & PM_RB_NO_STATUS))
+					s.before_count = false;
+				else if (!(v & PM_RB_NO_COUNT))
+					s.before_count = s.status;
 				s.status |= !(v & PM_RB_NO_STATUS);
 			}
 			return r;
@@ -40,6 +50,9 @@ PitAccess PitReads::next(const emu::PortAccess &a, size_t index)
 		State &s = state_[sel];
 		if ((v & PM_ACCESS_MASK) == PM_ACCESS_LATCH) {
 			r.kind = PitAccess::latch;
+			s.before_count = s.status;
+			if (s.latched)
+				r.ignored_count = 1u << sel;
 			if (!s.latched) {
 				s.latched = true;
 				s.latched_at = index;
@@ -68,6 +81,8 @@ PitAccess PitReads::next(const emu::PortAccess &a, size_t index)
 	if (s.status) {
 		s.status = false;
 		r.kind = PitAccess::status;
+		r.before_count = s.before_count;
+		s.before_count = false;
 		return r;
 	}
 	r.kind = PitAccess::read;

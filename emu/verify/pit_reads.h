@@ -36,6 +36,13 @@ struct PitAccess {
 	bool whole = false;
 	unsigned count = 0;
 	size_t latched_at = 0;
+	/* status: latched before a later command that asked for the count
+	 * alone, which the program then read expecting its count */
+	bool before_count = false;
+	/* latch, readback: bit n, counter n's status or count that the
+	 * command asks for, which the 8254 ignores, as the one latched
+	 * before is still unread */
+	unsigned ignored_status = 0, ignored_count = 0;
 };
 
 class PitReads
@@ -43,11 +50,21 @@ class PitReads
 public:
 	/* The next access of the run, ports[index]. */
 	PitAccess next(const emu::PortAccess &a, size_t index);
+	/* Counter n's status, or (a byte of) its count, latched and not yet read. */
+	bool status_latched(int n) const
+	{
+		return state_[n].status;
+	}
+	bool count_latched(int n) const
+	{
+		return state_[n].latched;
+	}
 
 private:
 	struct State {
 		unsigned access = 3; /* 1 low byte, 2 high byte, 3 low then high */
 		bool write_high = false, read_high = false, latched = false, status = false;
+		bool before_count = false; /* a count-only latch came after the status's */
 		unsigned low = 0;
 		size_t latched_at = 0;
 	};

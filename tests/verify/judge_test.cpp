@@ -58,6 +58,9 @@ struct Script { // NOLINT(clang-analyzer-optin.performance.Padding): fields as a
 	bool polls_latch = true;	 /* a wait on another clock: its polls latch counter 0 */
 	std::vector<uint8_t> vectors_left; /* vectors the stand-in found changed at the exit */
 	bool sets_counter0 = false;	   /* counter 0 set to 65536, mode 2, before the wait */
+	/* at the wait's start, before its first poll, and at its end, after
+	 * its last: commands to port 0x43, or -1 for a read of counter 0 */
+	std::vector<int> wait_start, wait_end;
 };
 
 class Trace
@@ -115,14 +118,48 @@ public:
 		return {true, (uint16_t)count0(), edges(), run.trace.ports.size(),
 			(int)((37 + edges().rises - unserved) & 0xffff)};
 	}
+	/* A command to port 0x43 for counter 0, as the 8254 takes it: a
+	 * latch of its count (held until read out) or its status. */
+	void command0(uint8_t v)
+	{
+		port(true, 0x43, v);
+		const bool readback = (v & 0xc0) == 0xc0;
+		if ((readback ? !(v & 0x20) : (v & 0x30) == 0) && !latched0)
+			latched0 = count0();
+		if (readback && !(v & 0x10) && !status0)
+			status0 = (uint8_t)(s_.mode3 ? 0xb6 : 0x34);
+	}
+	/* A read of port 0x40: the status latched, else the latched count's
+	 * next byte, else the running count's. */
+	uint8_t read0()
+	{
+		uint8_t v;
+		if (status0) {
+			v = *status0;
+			status0.reset();
+		} else {
+			const unsigned c = latched0 ? *latched0 : count0();
+			v = (uint8_t)(high0 ? c >> 8 : c);
+			if (high0)
+				latched0.reset();
+			high0 = !high0;
+		}
+		port(false, 0x40, v);
+		return v;
+	}
 	unsigned latch0()
 	{
-		unsigned c = count0();
-
-		port(true, 0x43, 0x00);
-		port(false, 0x40, c & 0xff);
-		port(false, 0x40, c >> 8);
-		return c;
+		command0(0x00);
+		const unsigned lo = read0();
+		return lo | (unsigned)read0() << 8;
+	}
+	void accesses0(const std::vector<int> &what)
+	{
+		for (int a : what)
+			if (a < 0)
+				read0();
+			else
+				command0((uint8_t)a);
 	}
 
 	emu::QemuRun run;
@@ -133,6 +170,9 @@ public:
 	bool counter0_set = false;
 	long set_at = 0;
 	uint32_t set_rises = 0;
+	std::optional<uint8_t> status0;
+	std::optional<unsigned> latched0;
+	bool high0 = false; /* the next byte of a count read is its high one */
 
 	/* the program sets counter 0 to mode 2, 65536, itself */
 	void set_counter0()
@@ -276,7 +316,9 @@ Made make(const Script &s)
 	if (s.sets_counter0)
 		t.set_counter0();
 	const uint32_t rises = t.edges().rises;
+	t.accesses0(s.wait_start);
 	wait(s, t);
+	t.accesses0(s.wait_end);
 	if (s.irq0_masked_in_wait) /* one raise waits in the PIC until sti */
 		t.unserved = t.edges().rises - rises - 1;
 	if (s.reread_port_b)
@@ -401,6 +443,49 @@ const Row rows[] = {
 	     s.counter0_count = 1193;
      },
      FaultCode::irq0_not_served},
+
+    /* the 8254's latches: each read out, none left for the next program */
+    {"counter 0's status latched before the wait's polls", [](Script &s) { s.wait_start = {0xe2}; },
+     FaultCode::latch_unread},
+    {"counter 0's status latched after the wait's last poll",
+     [](Script &s) { s.wait_end = {0xe2}; }, FaultCode::latch_unread},
+    {"counter 0's count latched after the wait's last poll", [](Script &s) { s.wait_end = {0x00}; },
+     FaultCode::latch_unread},
+    {"counter 0's count latched, one byte read",
+     [](Script &s) {
+	     s.wait_end = {0x00, -1};
+     },
+     FaultCode::latch_unread},
+    {"a read-back of counter 0's count and status, two of its bytes read",
+     [](Script &s) {
+	     s.wait_end = {0xc2, -1, -1};
+     },
+     FaultCode::latch_unread},
+    {"a read-back of counter 0's count and status, read whole",
+     [](Script &s) {
+	     s.wait_end = {0xc2, -1, -1, -1};
+     },
+     std::nullopt},
+    {"counter 0's status latched, then its count, all three bytes read",
+     [](Script &s) {
+	     s.wait_end = {0xe2, 0x00, -1, -1, -1};
+     },
+     std::nullopt},
+    {"a read-back of counter 0's count alone, read whole",
+     [](Script &s) {
+	     s.wait_end = {0xd2, -1, -1};
+     },
+     std::nullopt},
+    {"counter 0's status latched twice, read once",
+     [](Script &s) {
+	     s.wait_end = {0xe2, 0xe2, -1};
+     },
+     FaultCode::latch_unread},
+    {"counter 0's count latched twice, then read",
+     [](Script &s) {
+	     s.wait_end = {0x00, 0x00, -1, -1};
+     },
+     FaultCode::latch_unread},
 
     {"counter 0 left at 1193 in mode 2", [](Script &s) { s.counter0_count = 1193; }, std::nullopt},
     {"counter 0 left at 1704 in mode 3",
@@ -811,6 +896,35 @@ TEST(JudgeQemu, ACounter0SetByTheProgramIsFollowed)
 	EXPECT_NEAR(r.figure(verify::Fig::wait_ms)->value, 4000, 1) << codes(r);
 	ASSERT_NE(r.figure(verify::Fig::counter0_period_ms), nullptr);
 	EXPECT_NEAR(r.figure(verify::Fig::counter0_period_ms)->value, 54.9, 0.1);
+}
+
+/* A latch left unread is told where it lies: a status the wait read in
+ * place of its count, or one left for the next program. */
+TEST(JudgeQemu, ALatchLeftUnreadIsToldWhereItLies)
+{
+	const struct {
+		std::vector<int> start, end;
+		const char *says;
+	} where[] = {
+	    {{0xe2}, {}, "in the wait, a read of counter 0"},
+	    {{}, {0xe2}, "left counter 0's status latched"},
+	    {{}, {0xc2, -1, -1}, "left counter 0's count latched"},
+	    {{0xe2, 0xe2, -1}, {}, "latched counter 0's status while the one it latched before"},
+	    {{0x00}, {}, "latched counter 0's count while the one it latched before"},
+	};
+	for (const auto &row : where) {
+		Script s;
+		s.wait_start = row.start;
+		s.wait_end = row.end;
+		verify::CaseResult r = judge(s);
+		int latch_faults = 0;
+		for (const verify::Fault &f : r.faults)
+			if (f.code == FaultCode::latch_unread) {
+				latch_faults++;
+				EXPECT_NE(f.text.find(row.says), std::string::npos) << f.text;
+			}
+		EXPECT_EQ(latch_faults, 1) << row.says << "\n" << codes(r);
+	}
 }
 
 TEST(JudgeTrace, CtrlCRunTellsAChangedHandlerState)
