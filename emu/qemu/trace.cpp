@@ -44,13 +44,78 @@ bool number(const char *&p, int base, uint64_t &v)
 	return true;
 }
 
+/* A hex number at p, no prefix: whether it had a digit. */
+bool hex(const char *&p, uint64_t &v)
+{
+	const char *start = p;
+
+	v = 0;
+	for (;; p++) {
+		unsigned d;
+		if (*p >= '0' && *p <= '9')
+			d = (unsigned)(*p - '0');
+		else if (*p >= 'a' && *p <= 'f')
+			d = (unsigned)(*p - 'a' + 10);
+		else if (*p >= 'A' && *p <= 'F')
+			d = (unsigned)(*p - 'A' + 10);
+		else
+			break;
+		v = v << 4 | d;
+	}
+	return p != start;
+}
+
+/* Whether s begins with the literal w; if so p is past it. */
+template <size_t N> bool word(const char *&p, const char (&w)[N])
+{
+	if (std::memcmp(p, w, N - 1))
+		return false;
+	p += N - 1;
+	return true;
+}
+
+/* An access line as QEMU writes it without timestamps, field by field in
+ * their order: "memory_region_ops_read cpu N mr 0xP addr 0xA value 0xV
+ * size S ...", nearly every line of a long run. False if it is not one
+ * of that form exactly (the slow path then reads it). */
+bool parse_access(const char *p, Line &l)
+{
+	uint64_t v;
+
+	if (!word(p, "memory_region_ops_"))
+		return false;
+	if (word(p, "read cpu "))
+		l.write = false;
+	else if (word(p, "write cpu "))
+		l.write = true;
+	else
+		return false;
+	if (*p < '0' || *p > '9') /* not a CPU's access (cpu -1: DMA, MSI) */
+		return false;
+	while (*p >= '0' && *p <= '9')
+		p++;
+	if (!word(p, " mr 0x") || !hex(p, l.mr) || !word(p, " addr 0x") || !hex(p, l.addr) ||
+	    !word(p, " value 0x") || !hex(p, v) || !word(p, " size ") || *p < '0' || *p > '9')
+		return false;
+	l.value = (uint32_t)v;
+	l.size = 0;
+	while (*p >= '0' && *p <= '9')
+		l.size = l.size * 10 + (unsigned)(*p++ - '0');
+	l.irq0 = false;
+	return *p == ' ' || *p == '\n' || !*p;
+}
+
+} // namespace
+
 /* "[PID@SEC.USEC:]memory_region_ops_write cpu N mr P addr 0xA value 0xV size S ..."
  * or "[...]pic_set_irq master 1 irq 0 level L" */
-bool parse(const char *s, Line &l)
+bool TraceReader::parse(const char *s, Line &l)
 {
 	uint64_t v;
 	const char *p;
 
+	if (parse_access(s, l))
+		return true;
 	if ((p = std::strstr(s, "pic_set_irq master 1 irq 0 level "))) {
 		l.irq0 = true;
 		l.level = p[33] == '1';
@@ -87,6 +152,8 @@ bool parse(const char *s, Line &l)
 	return true;
 }
 
+namespace {
+
 bool on_port80(const Line &a)
 {
 	return a.write && a.addr == MARK_PORT && a.size == 1;
@@ -106,6 +173,12 @@ void TraceReader::feed(const char *line)
 		irq0(l.level);
 	else if (l.addr <= 0xffff)
 		access(l);
+}
+
+void TraceReader::expect_log_bytes(uint64_t bytes)
+{
+	/* an access's line is some 80 bytes */
+	out_.ports.reserve((size_t)(bytes / 64));
 }
 
 ProgramTrace TraceReader::finish()
@@ -362,12 +435,16 @@ bool read_trace(const std::filesystem::path &log, ProgramTrace &out, std::string
 	std::unique_ptr<FILE, int (*)(FILE *)> f(std::fopen(log.c_str(), "r"), std::fclose);
 	TraceReader reader;
 	char buf[512];
+	std::error_code ec;
 
 	out = ProgramTrace{};
 	if (!f) {
 		error = "cannot read the trace " + log.string();
 		return false;
 	}
+	if (uint64_t bytes = std::filesystem::file_size(log, ec); !ec)
+		reader.expect_log_bytes(bytes);
+	std::setvbuf(f.get(), nullptr, _IOFBF, 1 << 20);
 	while (!reader.ended() && std::fgets(buf, sizeof(buf), f.get()))
 		reader.feed(buf);
 	out = reader.finish();

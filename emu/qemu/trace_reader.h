@@ -26,6 +26,10 @@ public:
 	}
 	/* The trace, once the last line is in. */
 	ProgramTrace finish();
+	/* Room for the program's accesses in a log of this many bytes, made
+	 * at once: a vector grown access by access would hold up to twice
+	 * their size (untouched room costs no memory). */
+	void expect_log_bytes(uint64_t bytes);
 
 	/* One line, parsed: a port access or IRQ 0's level. */
 	struct Line {
@@ -37,6 +41,8 @@ public:
 		bool write = false;
 		uint64_t mr = 0; /* the device's memory region */
 	};
+	/* One line of the log into l: false if it is neither. */
+	static bool parse(const char *line, Line &l);
 
 private:
 	enum class State { before, program, dos, bios, ended };

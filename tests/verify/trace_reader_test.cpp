@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 
 #include "trace_reader.h"
@@ -286,5 +287,95 @@ TEST(TraceReader, CountsIrq0sChangesNotItsRepeats)
 	EXPECT_EQ(t.edges.rises, 1u);
 	EXPECT_EQ(t.edges.falls, 1u);
 }
+
+/* One line as QEMU logs it, and what it is: read bare, as the verifier's
+ * QEMU writes it (the fast path), and after a timestamp. */
+struct LineRow {
+	const char *name, *text;
+	bool taken; /* an access of a CPU, or IRQ 0's level */
+	emu::TraceReader::Line line;
+};
+
+emu::TraceReader::Line access(bool write, uint64_t addr, uint32_t value, unsigned size, uint64_t mr)
+{
+	emu::TraceReader::Line l;
+	l.write = write;
+	l.addr = addr;
+	l.value = value;
+	l.size = size;
+	l.mr = mr;
+	return l;
+}
+
+emu::TraceReader::Line irq0_level(int level)
+{
+	emu::TraceReader::Line l;
+	l.irq0 = true;
+	l.level = level;
+	return l;
+}
+
+const LineRow line_rows[] = {
+    {"CounterRead",
+     "memory_region_ops_read cpu 0 mr 0x564288c718b0 addr 0x40 value 0xee size 1 name 'pit'\n",
+     true, access(false, 0x40, 0xee, 1, 0x564288c718b0)},
+    {"WordWriteMixedCaseHex",
+     "memory_region_ops_write cpu 12 mr 0xAbC0 addr 0x61 value 0x1F03 size 2 name 'pcspk'\n", true,
+     access(true, 0x61, 0x1f03, 2, 0xabc0)},
+    {"NoNameNoNewline", "memory_region_ops_write cpu 0 mr 0x1 addr 0x80 value 0x5a size 1", true,
+     access(true, 0x80, 0x5a, 1, 1)},
+    {"SizeOfTwoDigits",
+     "memory_region_ops_read cpu 0 mr 0x10 addr 0xfee00000 value 0xffffffff size 16 name "
+     "'m'\n",
+     true, access(false, 0xfee00000, 0xffffffff, 16, 0x10)},
+    {"NotACpusAccess",
+     "memory_region_ops_write cpu -1 mr 0x5642 addr 0xfee00000 value 0x0 size 4 name "
+     "'apic-msi'\n",
+     false,
+     {}},
+    {"ValueCutShort", "memory_region_ops_read cpu 0 mr 0x5 addr 0x40 value 0x\n", false, {}},
+    {"SizeMissing", "memory_region_ops_read cpu 0 mr 0x5 addr 0x40 value 0x12 size \n", false, {}},
+    {"AddrMissing", "memory_region_ops_read cpu 0 mr 0x5 value 0x12 size 1\n", false, {}},
+    {"OtherEvent", "memory_region_ops_flush cpu 0 mr 0x5 addr 0x40 value 0x1 size 1\n", false, {}},
+    {"Irq0Rises", "pic_set_irq master 1 irq 0 level 1\n", true, irq0_level(1)},
+    {"Irq0Falls", "pic_set_irq master 1 irq 0 level 0\n", true, irq0_level(0)},
+    {"OtherIrq", "pic_set_irq master 1 irq 2 level 1\n", false, {}},
+    {"Runstate", "runstate_set current_run_state 9 (running) new_state 13 (watchdog)\n", false, {}},
+};
+
+void PrintTo(const LineRow &row, std::ostream *os)
+{
+	*os << row.name;
+}
+
+class TraceLine : public testing::TestWithParam<LineRow>
+{
+};
+
+TEST_P(TraceLine, ReadsTheFieldsBareAndAfterATimestamp)
+{
+	const LineRow &row = GetParam();
+	for (const std::string &text :
+	     {std::string(row.text), "4242@1700000000.123456:" + std::string(row.text)}) {
+		SCOPED_TRACE(text);
+		emu::TraceReader::Line l;
+		ASSERT_EQ(emu::TraceReader::parse(text.c_str(), l), row.taken);
+		if (!row.taken)
+			continue;
+		EXPECT_EQ(l.irq0, row.line.irq0);
+		if (l.irq0) {
+			EXPECT_EQ(l.level, row.line.level);
+			continue;
+		}
+		EXPECT_EQ(l.write, row.line.write);
+		EXPECT_EQ(l.addr, row.line.addr);
+		EXPECT_EQ(l.value, row.line.value);
+		EXPECT_EQ(l.size, row.line.size);
+		EXPECT_EQ(l.mr, row.line.mr);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, TraceLine, testing::ValuesIn(line_rows),
+			 [](const testing::TestParamInfo<LineRow> &i) { return i.param.name; });
 
 } // namespace
