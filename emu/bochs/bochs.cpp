@@ -396,8 +396,9 @@ BochsRun run_bochs_floppy(const std::vector<uint8_t> &img, uint32_t end,
 	/* stop at the program's entry, then at its end or the time limit;
 	 * the registers at each stop (at the first: the stand-in's failure) */
 	std::vector<uint32_t> stops = halts;
-	if (std::find(stops.begin(), stops.end(), end) == stops.end())
-		stops.push_back(end);
+	for (uint32_t at : {end, standin_resident_end})
+		if (std::find(stops.begin(), stops.end(), at) == stops.end())
+			stops.push_back(at);
 	std::string cmds;
 	for (uint32_t a : stops)
 		cmds += "lb " + std::to_string(a) + "\n";
@@ -469,7 +470,8 @@ BochsRun run_bochs_floppy(const std::vector<uint8_t> &img, uint32_t end,
 		   standin_stop(stop, run)) {
 		run.console = stop.console;
 	} else if (!stopped || !stop.entered || !stop.ended || p.stopped ||
-		   (!stop.time_limit && stop.address != end)) {
+		   (!stop.time_limit && stop.address != end &&
+		    stop.address != standin_resident_end)) {
 		run.error = "Bochs stopped before the program ended (" +
 			    (p.exit_status >= 0 ? "exit status " + std::to_string(p.exit_status)
 						: "signal " + std::to_string(p.signal)) +
@@ -482,6 +484,7 @@ BochsRun run_bochs_floppy(const std::vector<uint8_t> &img, uint32_t end,
 		run.console = stop.console;
 		run.text_screen = slurp(dir / "screen.bin");
 		run.exit_status = stop.al;
+		run.resident = stop.address == standin_resident_end;
 		run.ran = true;
 		run.program_ms = (double)(stop.tick - stop.entry_tick) * 1000 / bochs_ips;
 		run.speaker = read_bochs_beeps(slurp(dir / "bochs.log"), stop.entry_tick, stop.tick,

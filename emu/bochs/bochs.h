@@ -43,6 +43,9 @@ struct BochsRun {
 	/* stopped by the stand-in at a CPU exception the program left
 	 * unhandled: its vector (0 or 6); -1 if not */
 	int cpu_fault_vector = -1;
+	/* it ended by staying resident (INT 27h, INT 21h AH=31h): ran, with
+	 * its exit status, at the stand-in's resident_end */
+	bool resident = false;
 	std::string error;     /* why not */
 	int bochs_status = -1; /* Bochs's own exit status */
 	double seconds = 0;    /* host time, Bochs's start and end included */

@@ -19,6 +19,38 @@ namespace {
 /* The program's name on drive C:, the same for every program. */
 const char program_name[] = "PROGRAM.COM";
 
+/* A .COM that prints its own segment (its PSP's) as four hex digits: run
+ * before the program and after it, DOS loads it higher after a program
+ * that kept its memory (INT 27h, INT 21h AH=31h). */
+const char segment_name[] = "SEGMENT.COM";
+const unsigned char segment_com[] = {
+    0x8c, 0xc8,	      /* mov ax, cs */
+    0xb9, 0x04, 0x00, /* mov cx, 4 */
+    0xc1, 0xc0, 0x04, /* 1: rol ax, 4 */
+    0x50,	      /* push ax */
+    0x24, 0x0f,	      /* and al, 0Fh */
+    0x04, 0x30,	      /* add al, '0' */
+    0x3c, 0x39,	      /* cmp al, '9' */
+    0x76, 0x02,	      /* jbe 2f */
+    0x04, 0x07,	      /* add al, 'A' - '9' - 1 */
+    0x88, 0xc2,	      /* 2: mov dl, al */
+    0xb4, 0x02,	      /* mov ah, 2 */
+    0xcd, 0x21,	      /* int 21h */
+    0x58,	      /* pop ax */
+    0xe2, 0xe9,	      /* loop 1b */
+    0xb8, 0x00, 0x4c, /* mov ax, 4C00h */
+    0xcd, 0x21,	      /* int 21h */
+};
+
+/* The segment SEGMENT.COM printed into `file`; -1 if none. */
+long segment_in(const fs::path &file)
+{
+	const std::string s = slurp(file);
+	if (s.size() < 4 || s.find_first_not_of("0123456789ABCDEF") < 4)
+		return -1;
+	return std::strtol(s.substr(0, 4).c_str(), nullptr, 16);
+}
+
 bool spill(const fs::path &p, const std::string &text)
 {
 	std::ofstream f(p, std::ios::binary);
@@ -28,19 +60,25 @@ bool spill(const fs::path &p, const std::string &text)
 
 /* START.TXT and END.TXT appear around the program (the host times it);
  * RC.TXT gets the exit status: each true test raises RC, and redirection
- * (which DOS applies even when the IF fails) comes only at the end. */
+ * (which DOS applies even when the IF fails) comes only at the end.
+ * SEG1.TXT and SEG2.TXT: where DOS loads a program before and after. */
 std::string batch(const DosboxOptions &options)
 {
 	std::string b = "@ECHO OFF\r\n";
 
 	if (options.window) /* the screen shows the captions in code page 866 */
 		b += "KEYB RU 866 > NUL\r\nCLS\r\n";
+	/* headless, SEGMENT.COM before and after, in the same environment */
+	if (!options.window)
+		b += std::string(segment_name) + " > SEG1.TXT\r\n";
 	b += "ECHO > START.TXT\r\n";
 	b += std::string(program_name) + (options.window ? "" : " > OUT.TXT") + "\r\n";
 	b += "ECHO > END.TXT\r\n";
 	for (int n = 0; n < 256; n++)
 		b += "IF ERRORLEVEL " + std::to_string(n) + " SET RC=" + std::to_string(n) + "\r\n";
 	b += "ECHO %RC% > RC.TXT\r\n";
+	if (!options.window)
+		b += "SET RC=\r\n" + std::string(segment_name) + " > SEG2.TXT\r\n";
 	if (options.window)
 		b += "ECHO.\r\nECHO Exit status: %RC%. This window closes in " +
 		     std::to_string(options.close_after_seconds) +
@@ -103,6 +141,8 @@ DosboxRun run_in(const std::string &bytes, const DosboxOptions &options, const f
 	fs::path drive = work / "c";
 
 	if (!fs::create_directories(drive, ec) || !spill(drive / program_name, bytes) ||
+	    !spill(drive / segment_name,
+		   std::string(std::begin(segment_com), std::end(segment_com))) ||
 	    !spill(drive / "RUN.BAT", batch(options)) ||
 	    !spill(work / "dosbox.conf", config(options.window))) {
 		run.error = "cannot lay out drive C: in " + drive.string();
@@ -176,6 +216,9 @@ DosboxRun run_in(const std::string &bytes, const DosboxOptions &options, const f
 		return run;
 	}
 	run.exit_status = std::stoi(rc.substr(0, digits));
+	const long before = segment_in(drive / "SEG1.TXT"), after = segment_in(drive / "SEG2.TXT");
+	run.resident = before >= 0 && after > before;
+	run.kept_bytes = run.resident ? (after - before) * 16 : 0;
 	if (!options.window)
 		run.output = slurp(drive / "OUT.TXT");
 	run.ran = true;

@@ -45,7 +45,11 @@ struct DosboxRun {
 	bool hung = false;
 	std::string output;   /* bytes of standard output (empty with a window) */
 	int exit_status = -1; /* the program's ERRORLEVEL, 0 to 255 */
-	double seconds = 0;   /* wall time of the DOSBox run */
+	/* it ended but kept memory (INT 27h, INT 21h AH=31h): DOS loaded the
+	 * next program this many bytes higher than the one before it */
+	bool resident = false;
+	long kept_bytes = 0;
+	double seconds = 0; /* wall time of the DOSBox run */
 	/* From just before the program started to just after it ended, as
 	 * the host saw the batch file's marks appear; -1 if not seen. */
 	double program_seconds = -1;

@@ -89,6 +89,7 @@ struct DosCall {
 enum class End {
 	none,		       /* the trace stops without an end: hung or killed */
 	exit,		       /* INT 21h 4Ch, 00h or INT 20h */
+	resident,	       /* INT 27h or INT 21h 31h: ended, but its memory kept */
 	ctrl_c,		       /* the INT 23h default */
 	unsupported,	       /* a DOS call the stand-in does not answer */
 	standin_failed,	       /* the stand-in could not load the program */
@@ -102,7 +103,7 @@ struct ProgramTrace {
 	std::vector<PortAccess> ports;
 	std::vector<DosCall> dos;
 	End end = End::none;
-	uint8_t code = 0;	     /* return code, for End::exit */
+	uint8_t code = 0;	     /* return code, for End::exit and End::resident */
 	uint16_t unsupported_ax = 0; /* for End::unsupported */
 	uint8_t standin_error = 0;   /* for End::standin_failed */
 	/* for End::cpu_fault: the exception's vector and where it came */

@@ -28,6 +28,11 @@ int tell_end(const emu::ProgramTrace &t, unsigned shift)
 		std::printf("exit status: %d (QEMU's PC at -icount shift=%u, DOS stand-in)\n",
 			    t.code, shift);
 		return t.code;
+	case emu::End::resident:
+		std::printf("exit status: %d, but the program stayed resident (INT 27h or INT 21h "
+			    "AH=31h: its memory kept)\n",
+			    t.code);
+		return 1;
 	case emu::End::ctrl_c: {
 		std::string changed;
 		for (auto [bit, what] :

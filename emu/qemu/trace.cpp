@@ -237,11 +237,11 @@ bool TraceReader::marker(uint8_t m)
 		break;
 	case State::program:
 		here = m == M_BIOS || m == M_DOS || m == M_BREAK || m == M_EXIT || m == M_CLOCK ||
-		       m == M_VECTOR || m == M_CPU_FAULT;
+		       m == M_VECTOR || m == M_CPU_FAULT || m == M_RESIDENT;
 		break;
 	case State::dos:
 		here = m == M_DOS_END || m == M_EXIT || m == M_UNSUPPORTED || m == M_CLOCK ||
-		       m == M_VECTOR || m == M_WRITES || m == M_DOS_CALLS;
+		       m == M_VECTOR || m == M_WRITES || m == M_DOS_CALLS || m == M_RESIDENT;
 		break;
 	case State::bios:
 		here = m == M_BIOS || m == M_BIOS_END || m == M_BIOS_WAIT;
@@ -257,6 +257,7 @@ bool TraceReader::marker(uint8_t m)
 	} markers[] = {
 	    {M_START, 0, &TraceReader::on_start},
 	    {M_EXIT, 1, &TraceReader::on_exit},
+	    {M_RESIDENT, 1, &TraceReader::on_resident},
 	    {M_CLOCK, 4, &TraceReader::on_clock},
 	    {M_BREAK, 1, &TraceReader::on_break},
 	    {M_VECTOR, 1, &TraceReader::on_vector},
@@ -329,6 +330,13 @@ void TraceReader::on_start()
 void TraceReader::on_exit()
 {
 	out_.end = End::exit;
+	out_.code = args_[0];
+	state_ = State::ended;
+}
+
+void TraceReader::on_resident()
+{
+	out_.end = End::resident;
 	out_.code = args_[0];
 	state_ = State::ended;
 }

@@ -59,6 +59,7 @@ private:
 	/* Each marker, when it and all its bytes have come. */
 	void on_start();       /* A0 */
 	void on_exit();	       /* A1 code */
+	void on_resident();    /* A8 code */
 	void on_clock();       /* A2 (the stand-in's latch) lo hi tlo thi */
 	void on_break();       /* A3 n */
 	void on_vector();      /* A4 n */

@@ -23,6 +23,9 @@ std::vector<std::string> text_rows(const std::string &text_screen);
 /* Where the stand-in's screen_end starts, as a linear address: on such a
  * disk the program's run is over there, with its return code in AL. */
 extern const uint32_t standin_screen_end;
+/* And its resident_end, the halt loop of a program that ended by staying
+ * resident (INT 27h, INT 21h AH=31h), its return code in AL. */
+extern const uint32_t standin_resident_end;
 
 /* The stand-in, its config, the program and the font (256 glyphs of
  * FONT_GLYPH_BYTES in code page 866's order) on a 1.44 MB floppy. Empty,

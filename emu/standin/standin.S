@@ -199,6 +199,8 @@ stage2:
 	movw	$int15_entry, %es:0x15*4
 	movw	$int20, %es:0x20*4
 	movw	$0, %es:0x20*4+2
+	movw	$int27, %es:0x27*4
+	movw	$0, %es:0x27*4+2
 	movw	$int21, %es:0x21*4
 	movw	$0, %es:0x21*4+2
 	movw	$int23_entry, %es:0x23*4
@@ -569,6 +571,28 @@ end_qemu:
 7:	hlt
 	jmp	7b
 
+/* A8 code: the program ended by staying resident, INT 27h (code 0) or
+ * INT 21h AH=31h (code AL). Its end as terminate's, but a halt loop of
+ * its own (resident_end), so that a PC without the marker's trace
+ * (Bochs) tells it by where the CPU stops, with the code in AL. */
+int27:
+	xorb	%al, %al
+resident:
+	call	clock
+	call	check_vectors
+	pushw	%ax
+	mark	M_RESIDENT
+	popw	%ax
+	outb	%al, $MARK
+	testb	$CFG_SCREEN, %cs:config + CFG_FLAGS
+	jnz	screen_end
+	outb	%al, $DEBUGEXIT
+	.globl	resident_end
+resident_end:
+	cli
+26:	hlt
+	jmp	26b
+
 /* A7: the program calls DOS without end; a halt loop of its own too. */
 calls_without_end:
 	mark	M_DOS_CALLS
@@ -641,6 +665,8 @@ int21:
 	je	dos_devinfo
 	cmpb	$0x4c, %ah
 	je	terminate
+	cmpb	$0x31, %ah
+	je	resident
 	testb	%ah, %ah
 	je	int20
 	cmpb	$0x30, %ah

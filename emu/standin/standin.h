@@ -43,6 +43,8 @@
  *   A4 n           at the exit: vector n (not 22h-24h) is not what it
  *                  was when the program started; one marker each
  *   A1 code        the program ended with this return code
+ *   A8 code        the program ended but stayed resident, keeping its
+ *                  memory (INT 27h: code 0; INT 21h AH=31h: code AL)
  *   A3 n           Ctrl-C ended it (the INT 23h default); n: what the
  *                  program's INT 23h handler did not hand on as DOS
  *                  gave it (1 registers, 2 flags, 4 the stack), or 0
@@ -67,6 +69,7 @@
 #define M_WRITES 0xa6
 #define M_CPU_FAULT 0xa5
 #define M_DOS_CALLS 0xa7
+#define M_RESIDENT 0xa8
 #define M_DOS 0xb0
 #define M_DOS_END 0xb1
 #define M_BIOS 0xc0

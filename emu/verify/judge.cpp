@@ -48,6 +48,9 @@ bool judge_end(Run &run, const std::string &never_ended)
 	switch (tr.end) {
 	case emu::End::exit:
 		return true;
+	case emu::End::resident: /* ended all the same: the rest is judged */
+		run.fault(FaultCode::stayed_resident, stayed_resident_text());
+		return true;
 	case emu::End::none:
 		run.fault(FaultCode::run, never_ended);
 		return false;
@@ -87,6 +90,12 @@ bool judge_end(Run &run, const std::string &never_ended)
 	return false;
 }
 
+/* The program ended with a return code: an exit, or staying resident. */
+bool ended(const emu::ProgramTrace &tr)
+{
+	return tr.end == emu::End::exit || tr.end == emu::End::resident;
+}
+
 /* Everything the trace alone can tell. */
 CaseResult judge_program(const emu::QemuCase &c, const emu::ProgramTrace &tr,
 			 const std::string &never_ended)
@@ -104,7 +113,7 @@ CaseResult judge_program(const emu::QemuCase &c, const emu::ProgramTrace &tr,
 		}
 	if (!run.short_writes)
 		r.lines = utf8_lines(r.output);
-	r.exit_status = tr.end == emu::End::exit ? tr.code : -1;
+	r.exit_status = ended(tr) ? tr.code : -1;
 	r.ran = tr.end != emu::End::none;
 	if (judge_end(run, never_ended)) {
 		judge_ports(run);
@@ -205,6 +214,12 @@ std::string writes_without_end_text()
 	       " bytes in all: it writes without end (its run was stopped there)";
 }
 
+std::string stayed_resident_text()
+{
+	return "the program ended by staying resident (INT 27h or INT 21h AH=31h), keeping "
+	       "its memory: it must end and free it (INT 21h AH=4Ch)";
+}
+
 std::string dos_calls_without_end_text()
 {
 	return "the program made more than " + std::to_string(emu::dos_calls_limit()) +
@@ -253,7 +268,7 @@ CaseResult judge_qemu(const emu::QemuCase &c, emu::QemuRun run, const emu::Sound
 		for (Fault &f : r.faults)
 			if (f.code == FaultCode::run && f.us < 0)
 				f.us = run.stopped_us;
-	if (tr.end != emu::End::exit)
+	if (!ended(tr))
 		return r;
 	if (run.debug_exit && run.qemu_status != ((tr.code << 1 | 1) & 0xff))
 		r.faults.push_back(
@@ -335,6 +350,10 @@ CaseResult judge_dosbox(const emu::DosboxRun &run)
 		r.faults.push_back({FaultCode::run, run.error});
 		return r;
 	}
+	if (run.resident)
+		r.faults.push_back({FaultCode::stayed_resident,
+				    stayed_resident_text() + " (DOS kept " +
+					std::to_string(run.kept_bytes) + " bytes of it)"});
 	judge_lines(run.output, r);
 	/* DOSBox keeps time by the host's clock: the wait alone takes 4 s */
 	if (run.seconds < 3.95)

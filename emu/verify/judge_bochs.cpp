@@ -57,6 +57,8 @@ CaseResult judge_bochs(const emu::BochsRun &run)
 	auto fault = [&r](FaultCode code, const std::string &text) {
 		r.faults.push_back({code, text});
 	};
+	if (run.resident)
+		fault(FaultCode::stayed_resident, stayed_resident_text());
 	/* the lines are judged as DOSBox's are; the wait by the tone below */
 	judge_lines(run.console, r);
 	/* 127 is also the stand-in's code for a DOS call it does not answer */

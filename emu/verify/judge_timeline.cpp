@@ -241,7 +241,8 @@ void build_timeline(const Run &run)
 	r.marks.tone_on_us = run.on ? run.on->us : -1;
 	r.marks.report_end_us = run.want.empty() ? -1 : run.report_end;
 	r.marks.tone_off_us = run.off ? run.off->us : -1;
-	r.marks.exit_us = run.tr.end == emu::End::exit ? run.tr.us_end : -1;
+	r.marks.exit_us =
+	    run.tr.end == emu::End::exit || run.tr.end == emu::End::resident ? run.tr.us_end : -1;
 	add_mark(r.events, r.marks.tone_on_us, "tone on");
 	add_mark(r.events, r.marks.report_end_us, "report end");
 	add_mark(r.events, r.marks.tone_off_us, "tone off");

@@ -170,17 +170,18 @@ TEST(BochsHarness, FindsTheStandInsHaltLoops)
 {
 	std::vector<uint32_t> h = emu::halt_loops();
 
-	ASSERT_EQ(h.size(), 5u);
+	ASSERT_EQ(h.size(), 6u);
 	EXPECT_LT(h[0], 0x7e00u) << "the failure's halt is in the boot sector";
 	EXPECT_GE(h[1], 0x7e00u);
-	/* the stand-in's own stops, each told apart by the bytes before it */
-	const uint32_t writes = emu::writes_limit_halt(), fault = emu::cpu_fault_halt(),
-		       calls = emu::dos_calls_limit_halt();
-	EXPECT_NE(writes, fault);
-	EXPECT_NE(writes, calls);
-	EXPECT_NE(calls, fault);
-	for (uint32_t stop : {writes, fault, calls}) {
-		EXPECT_NE(std::find(h.begin() + 2, h.end(), stop), h.end()) << stop;
+	/* the stand-in's own stops, each told apart by the bytes before it or
+	 * by its symbol (a resident end) */
+	const std::vector<uint32_t> stops = {emu::writes_limit_halt(), emu::cpu_fault_halt(),
+					     emu::dos_calls_limit_halt(),
+					     emu::standin_resident_end};
+	for (size_t i = 0; i < stops.size(); i++) {
+		EXPECT_NE(std::find(h.begin() + 2, h.end(), stops[i]), h.end()) << stops[i];
+		for (size_t j = 0; j < i; j++)
+			EXPECT_NE(stops[i], stops[j]) << i << " " << j;
 	}
 }
 
@@ -264,6 +265,8 @@ TEST(BochsJudge, EachFaultIsFoundForWhatItIs)
 	    {"no beeps told", verify::FaultCode::tone, [](Made &m) { m.run.speaker = {}; }},
 	    {"the speaker left on", verify::FaultCode::speaker_off,
 	     [](Made &m) { m.run.speaker_left_on = true; }},
+	    {"ended by staying resident", verify::FaultCode::stayed_resident,
+	     [](Made &m) { m.run.resident = true; }},
 	    {"Bochs did not run", verify::FaultCode::run,
 	     [](Made &m) {
 		     m.run.ran = false;

@@ -509,6 +509,18 @@ bool end_by(Program &p, Exit how, std::string &error)
 		error = "the program has no one INT 21h AH=4Ch in its code";
 		return false;
 	}
+	if (how == Exit::int27 || how == Exit::int21_31) {
+		/* a piece of its own sets DX: the site has room for a jump alone */
+		Code c(p, p.data_end);
+		const size_t keep = c.free_at + 0x100 + 16; /* the piece too */
+		const std::string code =
+		    how == Exit::int27
+			? "\xba" + word((unsigned)keep) + "\xcd\x27"
+			: "\xba" + word((unsigned)(keep + 15) / 16) + "\xb4\x31\xcd\x21";
+		c.put(c.free_at, code);
+		p.bytes.replace(at, 4, Code::jump(at, c.free_at) + "\x90");
+		return true;
+	}
 	const char *with[] = {"\xb4\x00\xcd\x21", "\xcd\x20\x90\x90", "\xc3\x90\x90\x90"};
 	p.bytes.replace(at, 4, std::string(with[(int)how], 4));
 	return true;

@@ -30,6 +30,10 @@ enum class Exit {
 	int21_00, /* INT 21h AH=00h */
 	int20,	  /* INT 20h */
 	ret,	  /* a near RET to PSP:0, where INT 20h is */
+	/* staying resident, its whole image kept: INT 27h (DX its bytes),
+	 * INT 21h AH=31h (DX its paragraphs, AL the status, 0) */
+	int27,
+	int21_31,
 };
 
 /* The program's one INT 21h AH=4Ch, after its main returns, made `how`. */

@@ -61,6 +61,7 @@ struct Script { // NOLINT(clang-analyzer-optin.performance.Padding): fields as a
 	/* at the wait's start, before its first poll, and at its end, after
 	 * its last: commands to port 0x43, or -1 for a read of counter 0 */
 	std::vector<int> wait_start, wait_end;
+	bool resident = false; /* ends by INT 21h AH=31h, staying resident */
 };
 
 class Trace
@@ -332,8 +333,8 @@ Made make(const Script &s)
 		t.run.trace.end = emu::End::unsupported;
 		t.run.trace.unsupported_ax = s.unsupported;
 	} else {
-		t.dos(0x4c, s.exit_code, 0);
-		t.run.trace.end = emu::End::exit;
+		t.dos(s.resident ? 0x31 : 0x4c, s.exit_code, 0);
+		t.run.trace.end = s.resident ? emu::End::resident : emu::End::exit;
 		t.run.trace.code = s.exit_code;
 	}
 	t.run.trace.vectors_changed = s.vectors_left;
@@ -430,6 +431,7 @@ const Row rows[] = {
     {"standard output asked about during the report", [](Script &s) { s.devinfo_late = true; },
      FaultCode::dos_during_tone},
     {"exit status 1", [](Script &s) { s.exit_code = 1; }, FaultCode::exit_status},
+    {"ends by staying resident", [](Script &s) { s.resident = true; }, FaultCode::stayed_resident},
     {"a DOS call the stand-in does not answer", [](Script &s) { s.unsupported = 0x4800; },
      FaultCode::dos_call},
     {"a tone 2 Hz high", [](Script &s) { s.tone_hz = 852.5; }, FaultCode::tone_frequency},
@@ -1157,6 +1159,13 @@ TEST(JudgeDosbox, WantsThreeWellFormedLinesAndStatusZero)
 	emu::DosboxRun status = run;
 	status.exit_status = 1;
 	EXPECT_TRUE(verify::judge_dosbox(status).has(verify::FaultCode::exit_status));
+
+	emu::DosboxRun resident = run;
+	resident.resident = true;
+	resident.kept_bytes = 4368;
+	verify::CaseResult r = verify::judge_dosbox(resident);
+	EXPECT_TRUE(r.has(verify::FaultCode::stayed_resident));
+	EXPECT_FALSE(r.has(verify::FaultCode::exit_status));
 }
 
 /* A DOSBox run the harness stopped is the program's doing: writing past

@@ -86,6 +86,27 @@ TEST(TraceMarker, ExitA1EndsTheRunWithItsCode)
 	EXPECT_EQ(t.ports.size(), 1u);
 }
 
+/* INT 27h from the program, INT 21h AH=31h in a DOS call: ended, staying
+ * resident, with the code; nothing after it is the program's. */
+TEST(TraceMarker, ResidentA8EndsTheRunWithItsCode)
+{
+	Log int27;
+	int27.mark(0xa0).in(0x40).mark(0xa2, {0, 0, 0, 0}).mark(0xa8, {0x00});
+	EXPECT_TRUE(int27.ended());
+	int27.in(0x61);
+	emu::ProgramTrace t = int27.finish();
+	EXPECT_EQ(t.end, emu::End::resident);
+	EXPECT_EQ(t.code, 0);
+	EXPECT_EQ(t.ports.size(), 1u);
+
+	Log int21;
+	int21.mark(0xa0).in(0x40).mark(0xb0, {0x31, 0x07, 0x00}).mark(0xa8, {0x07});
+	t = int21.finish();
+	EXPECT_EQ(t.end, emu::End::resident);
+	EXPECT_EQ(t.code, 7);
+	EXPECT_EQ(t.ports.size(), 1u);
+}
+
 /* At the exit, after an INT 21h's marker or a program's own INT 20h. */
 TEST(TraceMarker, VectorA4NamesEachVectorLeftChanged)
 {
