@@ -66,6 +66,10 @@ void run_in(const fs::path &work, const std::vector<uint8_t> &disk, const QemuCa
 		}
 	}
 	std::vector<std::string> argv = qemu_pc_args(c.icount_shift);
+	if (!options.trace_reads)
+		for (size_t i = 1; i < argv.size(); i++)
+			if (argv[i] == "enable=memory_region_ops_read")
+				argv.erase(argv.begin() + (long)i - 1, argv.begin() + (long)i + 1);
 	for (const char *a :
 	     {"-device", "isa-debug-exit,iobase=0xf4,iosize=4", "-device", "ib700", "-action",
 	      "watchdog=pause", "-drive", "file=disk.img,format=raw,if=ide"})

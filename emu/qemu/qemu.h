@@ -43,6 +43,10 @@ struct QemuOptions {
 	std::filesystem::path workdir;
 	int timeout_seconds = default_timeout_seconds;
 	bool keep_trace = false; /* the trace is large: removed once read */
+	/* false: the trace leaves out reads, which QEMU logs a line each at
+	 * great cost: a quick run that tells only whether the program ends
+	 * (its markers, writes and DOS calls are still in it) */
+	bool trace_reads = true;
 };
 
 /* How long a program may run by the PC's own clock before QEMU's run stops

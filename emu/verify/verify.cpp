@@ -262,13 +262,113 @@ double since(std::chrono::steady_clock::time_point t)
 	return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
+/* Whether the program ends, known before QEMU's cases run traced in
+ * full: QEMU logs a line a port access, some 20 M lines (24 s of the
+ * host's time) in a poll loop's 10 s, where the same run without its
+ * reads takes one second, the PC the same instruction by instruction.
+ * The first QEMU case runs so first while the other QEMU cases wait (the
+ * other emulators go on). Is it still running at the PC's time limit,
+ * that case alone is then traced in full and judged, and each other one
+ * is run without its reads: still running there, it fails as that hang;
+ * one that ends is traced and judged. A sound program costs one quick
+ * run more. */
+class QemuGate
+{
+public:
+	/* Before a QEMU case takes its slot: whether it is the one to look. */
+	bool wait_or_look()
+	{
+		std::unique_lock<std::mutex> l(m_);
+		if (state_ == State::unknown) {
+			state_ = State::looking;
+			return true;
+		}
+		cv_.wait(l, [this] { return state_ != State::looking; });
+		return false;
+	}
+	/* What the look showed; "": the program ends, or it could not tell. */
+	void tell(const std::string &hung_case)
+	{
+		std::lock_guard<std::mutex> l(m_);
+		if (state_ != State::looking)
+			return;
+		hung_ = hung_case;
+		state_ = State::known;
+		cv_.notify_all();
+	}
+	/* The case that showed the hang, or "". */
+	std::string hung() const
+	{
+		std::lock_guard<std::mutex> l(m_);
+		return hung_;
+	}
+
+private:
+	enum class State { unknown, looking, known };
+	mutable std::mutex m_;
+	std::condition_variable cv_;
+	State state_ = State::unknown;
+	std::string hung_;
+};
+
+/* Tells the gate "it ends" on any way out of the look it did not tell. */
+class Look
+{
+public:
+	Look(QemuGate &g, bool looking) : g_(looking ? &g : nullptr)
+	{
+	}
+	~Look()
+	{
+		if (g_)
+			g_->tell("");
+	}
+	Look(const Look &) = delete;
+	Look &operator=(const Look &) = delete;
+
+private:
+	QemuGate *g_;
+};
+
+CaseResult untraced_hang(const emu::QemuCase &c, const emu::QemuRun &run,
+			 const std::string &shown_by)
+{
+	CaseResult r;
+
+	r.emulator = Emulator::qemu;
+	r.seconds = run.seconds;
+	r.wav = run.wav.string();
+	r.output = run.console;
+	if (c.writes != emu::QemuCase::Writes::short_by_one)
+		r.lines = utf8_lines(run.console);
+	r.faults.push_back({FaultCode::run,
+			    run.error + "; its port accesses were not traced: case " + shown_by +
+				" had already shown that it does not end",
+			    run.stopped_us});
+	return r;
+}
+
 CaseResult qemu_attempt(const Case &c, const fs::path &com, const fs::path &dir,
-			const Options &options, bool &emulator_failed)
+			const Options &options, QemuGate &gate, bool looking, bool &emulator_failed)
 {
 	emu::QemuOptions o;
 	o.workdir = dir;
 	o.timeout_seconds = options.timeout_seconds;
 	o.keep_trace = options.keep_trace;
+	const std::string hung = gate.hung();
+	if (looking || !hung.empty()) {
+		emu::QemuOptions quick = o;
+		quick.trace_reads = false;
+		quick.keep_trace = false;
+		emu::QemuRun run = emu::run_qemu(com, c.qemu, quick);
+		const bool hangs = run.stopped_us >= 0 && run.trace.started;
+		if (looking)
+			gate.tell(hangs ? c.info.name : "");
+		else if (hangs) {
+			emulator_failed = false;
+			return untraced_hang(c.qemu, run, hung);
+		}
+	}
 	emu::QemuRun run = emu::run_qemu(com, c.qemu, o);
 	/* QEMU or the stand-in stopped before the program had any say */
 	emulator_failed = !run.trace.started;
@@ -342,7 +442,7 @@ CaseResult dosbox_attempt(const fs::path &com, const fs::path &dir, const Option
 }
 
 CaseResult run_case(const Case &c, const fs::path &com, const fs::path &dir, const Options &options,
-		    Slots &slots)
+		    Slots &slots, QemuGate &gate)
 {
 	const int most_reruns = 2;
 	CaseResult r;
@@ -351,6 +451,9 @@ CaseResult run_case(const Case &c, const fs::path &com, const fs::path &dir, con
 	const Emulator emulator = c.info.emulator;
 
 	fs::create_directories(dir, ec);
+	/* a QEMU case waits, holding no slot, while another looks whether the program ends */
+	const bool looking = emulator == Emulator::qemu && gate.wait_or_look();
+	Look look(gate, looking);
 	for (;;) {
 		bool emulator_failed = false;
 		std::chrono::steady_clock::time_point t;
@@ -366,7 +469,8 @@ CaseResult run_case(const Case &c, const fs::path &com, const fs::path &dir, con
 			else if (emulator == Emulator::bochs)
 				r = bochs_attempt(com, dir, options, emulator_failed);
 			else
-				r = qemu_attempt(c, com, dir, options, emulator_failed);
+				r = qemu_attempt(c, com, dir, options, gate,
+						 looking && attempts.empty(), emulator_failed);
 		}
 		Verdict v = attempt_verdict(r, emulator_failed);
 		std::string reason =
@@ -471,6 +575,7 @@ Record verify_program(const fs::path &com_given, const Options &options)
 
 	auto t = std::chrono::steady_clock::now();
 	Slots slots(std::max(2u, cpus() / 2));
+	QemuGate gate;
 	std::vector<std::thread> threads;
 	for (size_t i = 0; i < chosen.size(); i++)
 		threads.emplace_back([&, i] {
@@ -478,7 +583,8 @@ Record verify_program(const fs::path &com_given, const Options &options)
 			CaseResult &r = record.cases[i];
 			/* an exception leaving a thread would abort the whole verification */
 			try {
-				r = run_case(*chosen[i], com, dir / info.name, options, slots);
+				r = run_case(*chosen[i], com, dir / info.name, options, slots,
+					     gate);
 			} catch (const std::exception &e) {
 				r = CaseResult{};
 				r.name = info.name;

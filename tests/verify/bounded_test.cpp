@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <random>
 
 #include "../temp_folder.h"
@@ -33,6 +34,7 @@ const int whole_timeout_s = 180;	  /* pitverify, reruns and all */
 const long most_memory_kb = 1024L * 1024; /* pitverify and its emulators */
 const uintmax_t most_file_bytes = 4 << 20;
 const uintmax_t most_folder_bytes = 32 << 20; /* the whole run's folder */
+const int64_t guest_limit_us = 10000000;      /* the stand-in's watchdog, GUEST_LIMIT_S */
 
 /* The bytes of every file under a folder. */
 uintmax_t folder_bytes(const fs::path &d)
@@ -264,5 +266,45 @@ TEST_P(CostlyProgram, EndsAtOnceWithItsOwnFault)
 
 INSTANTIATE_TEST_SUITE_P(Costly, CostlyProgram, testing::ValuesIn(costly),
 			 [](const testing::TestParamInfo<Costly> &i) { return i.param.name; });
+
+/* A program that never ends, in three QEMU cases: one run without its
+ * reads shows the hang, then that case alone is traced in full (a poll
+ * loop's trace would cost minutes in each); the others, run without
+ * their reads, still fail as the hang and name the case that showed it. */
+TEST_F(Bounded, AHangIsTracedInOneCaseAlone)
+{
+	fs::path runs = dir / "runs", log = dir / "verify.log";
+	emu::ProcessRun p = emu::run_process(
+	    {PITVERIFY, "--case", "386-console", "--case", "386-file", "--case",
+	     "386-mode3-console", "--workdir", runs.string(), COSTLY_FIXTURES "/HANG.COM"},
+	    {}, log, whole_timeout_s);
+	const std::string said = emu::slurp(log);
+	ASSERT_TRUE(p.started) << p.error;
+	EXPECT_EQ(p.exit_status, 1) << said;
+	std::vector<fs::path> run;
+	for (const auto &e : fs::directory_iterator(runs))
+		run.push_back(e.path());
+	ASSERT_EQ(run.size(), 1u) << said;
+	const nlohmann::json record = nlohmann::json::parse(emu::slurp(run[0] / "record.json"));
+	std::vector<std::string> untraced, shown_by;
+	ASSERT_EQ(record.at("cases").size(), 3u);
+	for (const auto &c : record.at("cases")) {
+		SCOPED_TRACE(c.at("name").get<std::string>());
+		ASSERT_EQ(c.at("faults").size(), 1u) << c.dump();
+		const auto &f = c.at("faults")[0];
+		EXPECT_EQ(f.at("code"), "run");
+		EXPECT_EQ(f.at("us"), guest_limit_us);
+		const std::string text = f.at("text");
+		EXPECT_EQ(text.find("the program did not exit"), 0u) << text;
+		(text.find("not traced") == std::string::npos ? shown_by : untraced)
+		    .push_back(text.find("not traced") == std::string::npos
+				   ? c.at("name").get<std::string>()
+				   : text);
+	}
+	ASSERT_EQ(shown_by.size(), 1u) << said;
+	ASSERT_EQ(untraced.size(), 2u) << said;
+	for (const std::string &text : untraced)
+		EXPECT_NE(text.find("case " + shown_by[0] + " "), std::string::npos) << text;
+}
 
 } // namespace
