@@ -76,7 +76,13 @@ void run_in(const fs::path &work, const std::vector<uint8_t> &disk, const QemuCa
 		argv.emplace_back(a);
 	ProcessControl control;
 	control.cwd = work;
-	control.watch = [&work] { return !paused_by_watchdog(work / "trace.log"); };
+	bool cut = false;
+	control.watch = [&work, &options, &cut] {
+		std::error_code ec;
+		uint64_t bytes = fs::file_size(work / "trace.log", ec);
+		cut = options.trace_bytes && !ec && bytes > options.trace_bytes;
+		return !cut && !paused_by_watchdog(work / "trace.log");
+	};
 	auto t = std::chrono::steady_clock::now();
 	ProcessRun p = run_process(argv, {}, work / "qemu.log", options.timeout_seconds, control);
 
@@ -92,6 +98,7 @@ void run_in(const fs::path &work, const std::vector<uint8_t> &disk, const QemuCa
 	if (p.stopped) {
 		run.error = did_not_exit(GUEST_LIMIT_S, "QEMU", true);
 		run.stopped_us = (int64_t)GUEST_LIMIT_S * 1000000;
+		run.trace_cut = cut;
 	} else if (p.timed_out) {
 		run.error = did_not_exit(options.timeout_seconds, "QEMU");
 	} else if (run.qemu_status < 0) {

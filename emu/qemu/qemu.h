@@ -47,6 +47,9 @@ struct QemuOptions {
 	 * great cost: a quick run that tells only whether the program ends
 	 * (its markers, writes and DOS calls are still in it) */
 	bool trace_reads = true;
+	/* A run already known not to end: stopped once its trace holds this
+	 * many bytes (QemuRun::trace_cut), the rest of the hang unread; 0: not. */
+	uint64_t trace_bytes = 0;
 };
 
 /* How long a program may run by the PC's own clock before QEMU's run stops
@@ -151,6 +154,7 @@ struct QemuRun {
 	/* when the watchdog stopped a program that did not exit, by the PC's
 	 * clock from the program's start (as PortAccess::us); -1: it was not */
 	int64_t stopped_us = -1;
+	bool trace_cut = false; /* stopped at QemuOptions::trace_bytes */
 };
 
 /* QEMU's PC as every run here has it, in a folder of the run's own: the

@@ -307,4 +307,34 @@ TEST_F(Bounded, AHangIsTracedInOneCaseAlone)
 		EXPECT_NE(text.find("case " + shown_by[0] + " "), std::string::npos) << text;
 }
 
+/* A program polling counter 0 for ever (20 M accesses in the PC's 10 s,
+ * minutes of QEMU's log): once a quick run shows the hang, its trace is
+ * kept to a sound run's length, and the hang is still named at 10 s. */
+TEST_F(Bounded, AHangsTraceIsKeptToASoundRunsLength)
+{
+	/* the host's default limit: this trace takes QEMU some seconds */
+	fs::path runs = dir / "runs", log = dir / "verify.log";
+	emu::ProcessRun p = emu::run_process({PITVERIFY, "--case", "console", "--workdir",
+					      runs.string(), COSTLY_FIXTURES "/POLL.COM"},
+					     {}, log, whole_timeout_s);
+	const std::string said = emu::slurp(log);
+	ASSERT_TRUE(p.started) << p.error;
+	EXPECT_EQ(p.exit_status, 1) << said;
+	EXPECT_LT(p.max_rss_kb, most_memory_kb / 2) << said;
+	std::vector<fs::path> run;
+	for (const auto &e : fs::directory_iterator(runs))
+		run.push_back(e.path());
+	ASSERT_EQ(run.size(), 1u) << said;
+	const nlohmann::json record = nlohmann::json::parse(emu::slurp(run[0] / "record.json"));
+	ASSERT_EQ(record.at("cases").size(), 1u);
+	const auto &c = record.at("cases")[0];
+	ASSERT_EQ(c.at("faults").size(), 1u) << c.dump().substr(0, 4000);
+	const auto &f = c.at("faults")[0];
+	EXPECT_EQ(f.at("code"), "run");
+	EXPECT_EQ(f.value("us", -1), guest_limit_us) << f.dump();
+	EXPECT_NE(f.at("text").get<std::string>().find("its trace was kept to the first"),
+		  std::string::npos)
+	    << f.dump();
+}
+
 } // namespace
