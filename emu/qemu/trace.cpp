@@ -65,10 +65,11 @@ bool hex(const char *&p, uint64_t &v)
 	return p != start;
 }
 
-/* Whether s begins with the literal w; if so p is past it. */
+/* Whether p begins with the literal w; if so p is past it. strncmp
+ * stops at the line's end, which may come before N - 1 bytes. */
 template <size_t N> bool word(const char *&p, const char (&w)[N])
 {
-	if (std::memcmp(p, w, N - 1))
+	if (std::strncmp(p, w, N - 1) != 0)
 		return false;
 	p += N - 1;
 	return true;
