@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "judge_bochs.h"
+#include "judge_run.h"
 #include "process.h"
 #include "run_length.h"
 #include "verify.h"

@@ -36,6 +36,12 @@ const uintmax_t most_file_bytes = 4 << 20;
 const uintmax_t most_folder_bytes = 32 << 20; /* the whole run's folder */
 const int64_t guest_limit_us = 10000000;      /* the stand-in's watchdog, GUEST_LIMIT_S */
 
+/* one of the costly programs kept in tests/verify/costly/ */
+std::string costly_fixture(const char *name)
+{
+	return std::string(COSTLY_FIXTURES "/") + name;
+}
+
 /* The bytes of every file under a folder. */
 uintmax_t folder_bytes(const fs::path &d)
 {
@@ -276,7 +282,7 @@ TEST_F(Bounded, AHangIsTracedInOneCaseAlone)
 	fs::path runs = dir / "runs", log = dir / "verify.log";
 	emu::ProcessRun p = emu::run_process(
 	    {PITVERIFY, "--case", "386-console", "--case", "386-file", "--case",
-	     "386-mode3-console", "--workdir", runs.string(), COSTLY_FIXTURES "/HANG.COM"},
+	     "386-mode3-console", "--workdir", runs.string(), costly_fixture("HANG.COM")},
 	    {}, log, whole_timeout_s);
 	const std::string said = emu::slurp(log);
 	ASSERT_TRUE(p.started) << p.error;
@@ -315,7 +321,7 @@ TEST_F(Bounded, AHangsTraceIsKeptToASoundRunsLength)
 	/* the host's default limit: this trace takes QEMU some seconds */
 	fs::path runs = dir / "runs", log = dir / "verify.log";
 	emu::ProcessRun p = emu::run_process({PITVERIFY, "--case", "console", "--workdir",
-					      runs.string(), COSTLY_FIXTURES "/POLL.COM"},
+					      runs.string(), costly_fixture("POLL.COM")},
 					     {}, log, whole_timeout_s);
 	const std::string said = emu::slurp(log);
 	ASSERT_TRUE(p.started) << p.error;
