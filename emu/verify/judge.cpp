@@ -249,6 +249,16 @@ CaseResult judge_trace(const emu::QemuCase &c, const emu::ProgramTrace &trace)
 	return judge_program(c, trace, "the program never ended");
 }
 
+void take_qemu_run(const emu::QemuCase &c, const emu::QemuRun &run, CaseResult &r)
+{
+	r.emulator = Emulator::qemu;
+	r.seconds = run.seconds;
+	r.wav = run.wav.string();
+	if (c.writes != emu::QemuCase::Writes::short_by_one)
+		r.lines = utf8_lines(run.console);
+	r.output = run.console;
+}
+
 CaseResult judge_qemu(const emu::QemuCase &c, emu::QemuRun run, const emu::Sound &sound)
 {
 	set_guest_times(c, run.trace);
@@ -256,14 +266,9 @@ CaseResult judge_qemu(const emu::QemuCase &c, emu::QemuRun run, const emu::Sound
 	CaseResult r =
 	    judge_program(c, tr, run.error.empty() ? "the program never ended" : run.error);
 
-	r.emulator = Emulator::qemu;
-	r.seconds = run.seconds;
-	r.wav = run.wav.string();
 	r.ran = run.ran || tr.end != emu::End::none;
 	const bool same_output = r.output == run.console;
-	if (c.writes != emu::QemuCase::Writes::short_by_one)
-		r.lines = utf8_lines(run.console);
-	r.output = run.console;
+	take_qemu_run(c, run, r);
 	if (run.stopped_us >= 0) /* the hang's fault at the moment it was stopped */
 		for (Fault &f : r.faults)
 			if (f.code == FaultCode::run && f.us < 0)

@@ -38,17 +38,21 @@ std::string expected_line(int counter, uint8_t status);
 using hw::hex;
 std::string fixed(double v, int decimals);
 
-/* One run from its trace alone (port accesses with times, DOS calls and
- * what they wrote), in the setting of `c`: what a simulated PC also gives.
- * The emulator, time and sound are the caller's to fill and judge. */
 /* The one tone of a recording, its frequency and length added as figures;
  * nullptr, with the fault, when there is no recording or not one tone. */
 const emu::Tone *the_tone(const emu::Sound &sound, CaseResult &r);
 
+/* One run from its trace alone (port accesses with times, DOS calls and
+ * what they wrote), in the setting of `c`: what a simulated PC also gives.
+ * The emulator, time and sound are the caller's to fill and judge. */
 CaseResult judge_trace(const emu::QemuCase &c, const emu::ProgramTrace &trace);
 /* A run on QEMU: its trace, timed by the guest's clock (guest_clock.h), and
  * QEMU's status, debug console and sound. */
 CaseResult judge_qemu(const emu::QemuCase &c, emu::QemuRun run, const emu::Sound &sound);
+/* What a QEMU case keeps of its run, traced or not: the emulator, time,
+ * recording and the debug console's output (as lines too, unless DOS's
+ * writes fell short, when the console holds more than the program saw). */
+void take_qemu_run(const emu::QemuCase &c, const emu::QemuRun &run, CaseResult &r);
 CaseResult judge_dosbox(const emu::DosboxRun &run);
 /* Standard output as a PC without a trace shows it (DOSBox, Bochs): three
  * lines, each counter's caption, a base-2 byte and CR LF, counter 2 in

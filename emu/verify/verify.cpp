@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "judge_bochs.h"
-#include "judge_run.h"
 #include "process.h"
 #include "run_length.h"
 #include "verify.h"
@@ -341,12 +340,7 @@ CaseResult untraced_hang(const emu::QemuCase &c, const emu::QemuRun &run,
 {
 	CaseResult r;
 
-	r.emulator = Emulator::qemu;
-	r.seconds = run.seconds;
-	r.wav = run.wav.string();
-	r.output = run.console;
-	if (c.writes != emu::QemuCase::Writes::short_by_one)
-		r.lines = utf8_lines(run.console);
+	take_qemu_run(c, run, r);
 	r.faults.push_back({FaultCode::run,
 			    run.error + "; its port accesses were not traced: case " + shown_by +
 				" had already shown that it does not end",
