@@ -45,20 +45,15 @@ const char *const event_kind_names[] = {"port", "dos", "mark"};
 
 } // namespace
 
+/* the table is in the enum's order, so a figure is its row's index */
 const char *fig_key(Fig f)
 {
-	for (const auto &n : fig_names)
-		if (n.fig == f)
-			return n.key;
-	return "";
+	return (size_t)f < std::size(fig_names) ? fig_names[(size_t)f].key : "";
 }
 
 const char *fig_unit(Fig f)
 {
-	for (const auto &n : fig_names)
-		if (n.fig == f)
-			return n.unit;
-	return "";
+	return (size_t)f < std::size(fig_names) ? fig_names[(size_t)f].unit : "";
 }
 
 std::optional<Fig> fig_from_key(const std::string &key)
