@@ -322,6 +322,12 @@ void TraceReader::plain(const Line &a)
 	}
 }
 
+void TraceReader::end_run(End how)
+{
+	out_.end = how;
+	state_ = State::ended;
+}
+
 void TraceReader::on_start()
 {
 	state_ = State::program;
@@ -330,16 +336,14 @@ void TraceReader::on_start()
 
 void TraceReader::on_exit()
 {
-	out_.end = End::exit;
 	out_.code = args_[0];
-	state_ = State::ended;
+	end_run(End::exit);
 }
 
 void TraceReader::on_resident()
 {
-	out_.end = End::resident;
 	out_.code = args_[0];
-	state_ = State::ended;
+	end_run(End::resident);
 }
 
 /* counter 0 as the stand-in latched it: before the start, as a DOS call
@@ -368,10 +372,9 @@ void TraceReader::on_vector()
 
 void TraceReader::on_break()
 {
-	out_.end = End::ctrl_c;
 	out_.int23_changes = args_[0];
 	out_.int23_changed_state = args_[0] != 0;
-	state_ = State::ended;
+	end_run(End::ctrl_c);
 }
 
 void TraceReader::on_dos()
@@ -406,37 +409,32 @@ void TraceReader::on_bios_wait()
 
 void TraceReader::on_unsupported()
 {
-	out_.end = End::unsupported;
 	out_.unsupported_ax = (uint16_t)(args_[0] << 8 | args_[1]);
-	state_ = State::ended;
+	end_run(End::unsupported);
 }
 
 void TraceReader::on_failed()
 {
-	out_.end = End::standin_failed;
 	out_.standin_error = args_[0];
-	state_ = State::ended;
+	end_run(End::standin_failed);
 }
 
 void TraceReader::on_writes()
 {
-	out_.end = End::writes_without_end;
-	state_ = State::ended;
+	end_run(End::writes_without_end);
 }
 
 void TraceReader::on_dos_calls()
 {
-	out_.end = End::dos_calls_without_end;
-	state_ = State::ended;
+	end_run(End::dos_calls_without_end);
 }
 
 void TraceReader::on_cpu_fault()
 {
-	out_.end = End::cpu_fault;
 	out_.cpu_fault_vector = args_[0];
 	out_.cpu_fault_ip = (uint16_t)(args_[1] | args_[2] << 8);
 	out_.cpu_fault_cs = (uint16_t)(args_[3] | args_[4] << 8);
-	state_ = State::ended;
+	end_run(End::cpu_fault);
 }
 
 bool read_trace(const std::filesystem::path &log, ProgramTrace &out, std::string &error)

@@ -70,9 +70,11 @@ private:
 	void on_bios_wait();   /* C2 */
 	void on_unsupported(); /* EE AH AL */
 	void on_failed();      /* EF n */
-	void on_writes();      /* A4: the stand-in stopped a program that writes without end */
+	void on_writes();      /* A6: the stand-in stopped a program that writes without end */
 	void on_dos_calls();   /* A7: and one that calls DOS without end */
 	void on_cpu_fault();   /* A5 n IP CS */
+	/* the run is over, ended as `how` */
+	void end_run(End how);
 
 	ProgramTrace out_;
 	State state_ = State::before;
