@@ -6,6 +6,7 @@
 #include "disk.h"
 #include "process.h"
 #include "qemu.h"
+#include "qmp.h"
 #include "standin.h"
 
 namespace emu {
@@ -32,24 +33,26 @@ void keep(const fs::path &work, const QemuOptions &options, QemuRun &run)
 		run.trace_file = options.workdir / "trace.log";
 }
 
-/* Whether the trace ends on the watchdog pausing the PC, "runstate_set
- * ... new_state N (watchdog)": the program's time is up. A paused PC
- * writes nothing more, so the line is among the last. */
-bool paused_by_watchdog(const fs::path &trace)
+/* Whether the watchdog has paused the PC, as QEMU's machine protocol
+ * tells (its WATCHDOG event, then STOP once the PC stands): the program's
+ * time is up. The socket comes as QEMU starts. */
+bool paused_by_watchdog(Qmp &qmp, const fs::path &work)
 {
-	std::ifstream in(trace, std::ios::binary | std::ios::ate);
-	const std::streamoff tail = 512;
-	std::streamoff size = in.tellg();
-	if (!in || size <= 0)
+	std::string error;
+	if (!qmp.connected() && !qmp.connect(work / "qmp.sock", error))
 		return false;
-	std::string last((size_t)std::min(size, tail), '\0');
-	in.seekg(size - (std::streamoff)last.size());
-	in.read(last.data(), (std::streamsize)last.size());
-	size_t at = last.rfind("(watchdog)\n");
-	if (at == std::string::npos)
-		return false;
-	size_t line = last.rfind('\n', at);
-	return last.find("runstate_set ", line == std::string::npos ? 0 : line) < at;
+	return qmp.saw_event("WATCHDOG") && qmp.saw_event("STOP");
+}
+
+/* The environment that has QEMU write its trace a buffer at a time
+ * (trace_buffer.cpp); none if that library is not where it was built. */
+std::vector<std::string> buffered_trace_env(const fs::path &work)
+{
+	std::error_code ec;
+	if (!fs::is_regular_file(QEMU_TRACE_BUFFER, ec))
+		return {};
+	return {std::string("LD_PRELOAD=") + QEMU_TRACE_BUFFER,
+		"PITTRACE_FILE=" + (work / "trace.log").string()};
 }
 
 /* QEMU in `work`, a private folder, with relative paths only: nothing
@@ -72,19 +75,22 @@ void run_in(const fs::path &work, const std::vector<uint8_t> &disk, const QemuCa
 				argv.erase(argv.begin() + (long)i - 1, argv.begin() + (long)i + 1);
 	for (const char *a :
 	     {"-device", "isa-debug-exit,iobase=0xf4,iosize=4", "-device", "ib700", "-action",
-	      "watchdog=pause", "-drive", "file=disk.img,format=raw,if=ide"})
+	      "watchdog=pause", "-drive", "file=disk.img,format=raw,if=ide", "-qmp",
+	      "unix:qmp.sock,server=on,wait=off"})
 		argv.emplace_back(a);
 	ProcessControl control;
 	control.cwd = work;
 	bool cut = false;
-	control.watch = [&work, &options, &cut] {
+	Qmp qmp;
+	control.watch = [&work, &options, &cut, &qmp] {
 		std::error_code ec;
 		uint64_t bytes = fs::file_size(work / "trace.log", ec);
 		cut = options.trace_bytes && !ec && bytes > options.trace_bytes;
-		return !cut && !paused_by_watchdog(work / "trace.log");
+		return !cut && !paused_by_watchdog(qmp, work);
 	};
 	auto t = std::chrono::steady_clock::now();
-	ProcessRun p = run_process(argv, {}, work / "qemu.log", options.timeout_seconds, control);
+	ProcessRun p = run_process(argv, buffered_trace_env(work), work / "qemu.log",
+				   options.timeout_seconds, control);
 
 	run.qemu_status = p.exit_status;
 	run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
@@ -151,8 +157,6 @@ std::vector<std::string> qemu_pc_args(unsigned icount_shift)
 	    "enable=memory_region_ops_write",
 	    "-trace",
 	    "enable=pic_set_irq",
-	    "-trace",
-	    "enable=runstate_set",
 	    "-D",
 	    "trace.log",
 	};

@@ -7,6 +7,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 namespace emu {
 
 namespace {
@@ -40,6 +42,7 @@ bool Qmp::connect(const std::filesystem::path &socket_path, std::string &error)
 	}
 	fd_ = fd;
 	buffer_.clear();
+	events_.clear();
 	std::string greeting;
 	if (!read_line(greeting, error) || !command("qmp_capabilities", "", error)) {
 		close(fd_);
@@ -96,6 +99,7 @@ bool Qmp::command(const std::string &name, const std::string &arguments, std::st
 	}
 	/* events may come first; the answer holds "return" or "error" */
 	for (std::string line; read_line(line, error);) {
+		note_event(line);
 		if (line.rfind("{\"return\"", 0) == 0)
 			return true;
 		if (line.rfind("{\"error\"", 0) == 0) {
@@ -105,6 +109,32 @@ bool Qmp::command(const std::string &name, const std::string &arguments, std::st
 		}
 	}
 	return false;
+}
+
+void Qmp::note_event(const std::string &line)
+{
+	const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+	if (j.is_object() && j.contains("event") && j["event"].is_string())
+		events_.insert(j["event"].get<std::string>());
+}
+
+bool Qmp::saw_event(const std::string &name)
+{
+	if (fd_ < 0)
+		return false;
+	for (;;) {
+		pollfd p{fd_, POLLIN, 0};
+		char buf[4096];
+		ssize_t n = 0;
+		if (poll(&p, 1, 0) <= 0 || (n = read(fd_, buf, sizeof buf)) <= 0)
+			break;
+		buffer_.append(buf, (size_t)n);
+	}
+	for (size_t nl; (nl = buffer_.find('\n')) != std::string::npos;) {
+		note_event(buffer_.substr(0, nl));
+		buffer_.erase(0, nl + 1);
+	}
+	return events_.count(name) != 0;
 }
 
 } // namespace emu

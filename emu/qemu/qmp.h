@@ -1,9 +1,10 @@
 /* A client of QEMU's machine protocol (QMP) on a Unix socket: one command
- * at a time, each answered by a line of JSON. */
+ * at a time, each answered by a line of JSON, and the events QEMU sends. */
 #ifndef EMU_QMP_H
 #define EMU_QMP_H
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace emu {
@@ -25,11 +26,17 @@ public:
 	/* One command, its arguments a JSON object ("" for none): true when
 	 * QEMU returned, false with its error or why there was no answer. */
 	bool command(const std::string &name, const std::string &arguments, std::string &error);
+	/* Whether QEMU has sent the event NAME (e.g. "STOP") since the
+	 * connect; reads what has come without waiting for more. */
+	bool saw_event(const std::string &name);
 
 private:
 	bool read_line(std::string &line, std::string &error);
+	/* Keep the name of an event QEMU sent. */
+	void note_event(const std::string &line);
 	int fd_ = -1;
 	std::string buffer_;
+	std::set<std::string> events_;
 };
 
 } // namespace emu
