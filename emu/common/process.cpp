@@ -48,10 +48,18 @@ std::string find_program(const std::string &name)
 
 struct Fd {
 	int fd = -1;
+	Fd() = default;
+	Fd(const Fd &) = delete;
+	Fd &operator=(const Fd &) = delete;
 	~Fd()
 	{
+		close();
+	}
+	void close()
+	{
 		if (fd >= 0)
-			close(fd);
+			::close(fd);
+		fd = -1;
 	}
 };
 
@@ -59,6 +67,9 @@ std::string why(const std::string &what)
 {
 	return what + ": " + std::strerror(errno);
 }
+
+/* How long a child asked to end (SIGTERM) has before SIGKILL. */
+const std::chrono::milliseconds polite_grace(2000);
 
 /* End the child: a polite signal first when grace > 0, then SIGKILL. */
 void end_child(pid_t pid, int &status, struct rusage &usage, std::chrono::milliseconds grace)
@@ -120,7 +131,7 @@ struct Spawned {
  * own, killed when the thread that started it ends; returns once the exec
  * has happened or failed. */
 Spawned spawn(const std::string &file, const ExecVectors &vec, const fs::path &log,
-	      const std::string &cwd)
+	      const std::string &cwd, int fd3)
 {
 	Spawned s;
 	/* a thread that waits for the stop signals blocks them; its child must
@@ -159,8 +170,10 @@ Spawned spawn(const std::string &file, const ExecVectors &vec, const fs::path &l
 			_exit(127);
 		setpgid(0, 0);
 		sigprocmask(SIG_SETMASK, &no_signals, nullptr);
+		/* descriptor 3 last: `in` or `out` may be 3 until they are moved */
 		if ((cwd.empty() || chdir(cwd.c_str()) == 0) && dup2(in.fd, 0) >= 0 &&
-		    dup2(out.fd, 1) >= 0 && dup2(out.fd, 2) >= 0)
+		    dup2(out.fd, 1) >= 0 && dup2(out.fd, 2) >= 0 &&
+		    (fd3 < 0 || (fd3 == 3 ? fcntl(3, F_SETFD, 0) : dup2(fd3, 3)) >= 0))
 			execve(file.c_str(), vec.argv.data(), vec.envp.data());
 		int e = errno;
 		ssize_t n = write(report_w.fd, &e, sizeof(e));
@@ -212,16 +225,17 @@ ProcessRun wait_for(const Spawned &s, const std::string &name, int timeout_secon
 			return run;
 		}
 		if (timeout_seconds > 0 && std::chrono::steady_clock::now() > until) {
-			end_now();
+			/* politely first: QEMU then writes the rest of its trace */
+			end_child(pid, status, usage, polite_grace);
 			run.started = !s.exec_failed;
 			run.timed_out = true;
-			run.signal = SIGKILL;
+			run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : SIGTERM;
 			run.error =
 			    name + " did not end within " + std::to_string(timeout_seconds) + " s";
 			return run;
 		}
 		if (watch && !s.exec_failed && !watch()) {
-			end_child(pid, status, usage, std::chrono::milliseconds(2000));
+			end_child(pid, status, usage, polite_grace);
 			run.stopped = true;
 			break;
 		}
@@ -246,6 +260,8 @@ ProcessRun run_process(const std::vector<std::string> &args, const std::vector<s
 		       const fs::path &log, int timeout_seconds, const ProcessControl &control)
 {
 	ProcessRun run;
+	Fd fd3;
+	fd3.fd = control.fd3; /* the child's copy is all it needs */
 
 	if (args.empty()) {
 		run.error = "nothing to run";
@@ -256,7 +272,8 @@ ProcessRun run_process(const std::vector<std::string> &args, const std::vector<s
 		run.error = "could not start " + args[0] + ": not found on PATH";
 		return run;
 	}
-	Spawned s = spawn(file, ExecVectors(args, env), log, control.cwd.string());
+	Spawned s = spawn(file, ExecVectors(args, env), log, control.cwd.string(), fd3.fd);
+	fd3.close();
 	if (s.pid < 0) {
 		run.error = s.error;
 		return run;

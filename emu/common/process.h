@@ -15,7 +15,7 @@ namespace emu {
 
 struct ProcessRun {
 	bool started = false;	/* the program was found and executed */
-	bool timed_out = false; /* killed at the time limit */
+	bool timed_out = false; /* ended at the time limit (SIGTERM, then SIGKILL) */
 	int exit_status = -1;	/* when it exited on its own; -1 if killed by a signal */
 	int signal = 0;		/* the signal that ended it, if one did */
 	bool stopped = false;	/* ended because watch said so */
@@ -28,6 +28,9 @@ struct ProcessControl {
 	std::filesystem::path cwd; /* where it runs; ours if empty */
 	/* Asked every 10 ms while it runs; false ends it (SIGTERM, then SIGKILL). */
 	std::function<bool()> watch;
+	/* A descriptor the child gets as its descriptor 3 (-1: none); ours is
+	 * closed once the child is started, or could not be. */
+	int fd3 = -1;
 };
 
 /* Run argv[0] (looked up on PATH) with argv, the environment plus the

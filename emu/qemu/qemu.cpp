@@ -8,6 +8,7 @@
 #include "qemu.h"
 #include "qmp.h"
 #include "standin.h"
+#include "trace_pipe.h"
 
 namespace emu {
 
@@ -44,15 +45,18 @@ bool paused_by_watchdog(Qmp &qmp, const fs::path &work)
 	return qmp.saw_event("WATCHDOG") && qmp.saw_event("STOP");
 }
 
+/* QEMU's log: the trace pipe, its descriptor 3. */
+const char trace_log[] = "/dev/fd/3";
+
 /* The environment that has QEMU write its trace a buffer at a time
  * (trace_buffer.cpp); none if that library is not where it was built. */
-std::vector<std::string> buffered_trace_env(const fs::path &work)
+std::vector<std::string> buffered_trace_env()
 {
 	std::error_code ec;
 	if (!fs::is_regular_file(QEMU_TRACE_BUFFER, ec))
 		return {};
 	return {std::string("LD_PRELOAD=") + QEMU_TRACE_BUFFER,
-		"PITTRACE_FILE=" + (work / "trace.log").string()};
+		std::string("PITTRACE_FILE=") + trace_log};
 }
 
 /* QEMU in `work`, a private folder, with relative paths only: nothing
@@ -73,24 +77,31 @@ void run_in(const fs::path &work, const std::vector<uint8_t> &disk, const QemuCa
 		for (size_t i = 1; i < argv.size(); i++)
 			if (argv[i] == "enable=memory_region_ops_read")
 				argv.erase(argv.begin() + (long)i - 1, argv.begin() + (long)i + 1);
+	for (size_t i = 1; i < argv.size(); i++)
+		if (argv[i - 1] == "-D")
+			argv[i] = trace_log;
 	for (const char *a :
 	     {"-device", "isa-debug-exit,iobase=0xf4,iosize=4", "-device", "ib700", "-action",
 	      "watchdog=pause", "-drive", "file=disk.img,format=raw,if=ide", "-qmp",
 	      "unix:qmp.sock,server=on,wait=off"})
 		argv.emplace_back(a);
+	TracePipe trace;
+	trace.expect_log_bytes(options.trace_bytes);
+	if (!trace.start(options.keep_trace ? work / "trace.log" : fs::path(), run.error))
+		return;
 	ProcessControl control;
 	control.cwd = work;
+	control.fd3 = trace.take_write_end();
 	bool cut = false;
 	Qmp qmp;
-	control.watch = [&work, &options, &cut, &qmp] {
-		std::error_code ec;
-		uint64_t bytes = fs::file_size(work / "trace.log", ec);
-		cut = options.trace_bytes && !ec && bytes > options.trace_bytes;
+	control.watch = [&work, &options, &cut, &qmp, &trace] {
+		cut = options.trace_bytes && trace.bytes() > options.trace_bytes;
 		return !cut && !paused_by_watchdog(qmp, work);
 	};
 	auto t = std::chrono::steady_clock::now();
-	ProcessRun p = run_process(argv, buffered_trace_env(work), work / "qemu.log",
+	ProcessRun p = run_process(argv, buffered_trace_env(), work / "qemu.log",
 				   options.timeout_seconds, control);
+	ProgramTrace program = trace.finish(); /* QEMU has ended, and its end of the pipe */
 
 	run.qemu_status = p.exit_status;
 	run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
@@ -98,20 +109,24 @@ void run_in(const fs::path &work, const std::vector<uint8_t> &disk, const QemuCa
 		run.error = p.error;
 		return;
 	}
+	run.trace = std::move(program);
 	run.console = slurp(work / "console.out");
-	std::string trace_error;
-	bool traced = read_trace(work / "trace.log", run.trace, trace_error);
-	if (p.stopped) {
+	const bool traced = trace.bytes() > 0;
+	run.trace_cut = cut;
+	if (cut && !options.known_hang && traced && run.trace.started &&
+	    run.trace.end == End::none) {
+		run.trace.end = End::accesses_without_end;
+		run.ran = true;
+	} else if (p.stopped) {
 		run.error = did_not_exit(GUEST_LIMIT_S, "QEMU", true);
 		run.stopped_us = (int64_t)GUEST_LIMIT_S * 1000000;
-		run.trace_cut = cut;
 	} else if (p.timed_out) {
 		run.error = did_not_exit(options.timeout_seconds, "QEMU");
 	} else if (run.qemu_status < 0) {
 		run.error = "QEMU was ended by signal " + std::to_string(p.signal) + ": " +
 			    slurp(work / "qemu.log");
 	} else if (!traced) {
-		run.error = trace_error + " (QEMU's exit status " +
+		run.error = "QEMU wrote no trace (its exit status " +
 			    std::to_string(run.qemu_status) + "): " + slurp(work / "qemu.log");
 	} else if (run.qemu_status == 0) {
 		run.error = "the emulated PC reset or shut down (a triple fault?)";

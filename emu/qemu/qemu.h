@@ -37,6 +37,15 @@ struct QemuCase {
 	unsigned icount_shift = 8;
 };
 
+/* How much of QEMU's trace a run may write: a sound run's 4.5 s at two
+ * million port accesses a second (a poll loop's pace on the fast 386 that
+ * latches and reads both bytes), some 86 bytes a line. A program past it
+ * accesses ports without end, or hangs. */
+constexpr uint64_t trace_limit_bytes()
+{
+	return 768ull << 20;
+}
+
 struct QemuOptions {
 	/* Where the run's files are kept (speaker.wav, console.out, qemu.log,
 	 * trace.log if kept); made if missing; nothing is kept if empty. */
@@ -47,9 +56,12 @@ struct QemuOptions {
 	 * great cost: a quick run that tells only whether the program ends
 	 * (its markers, writes and DOS calls are still in it) */
 	bool trace_reads = true;
-	/* A run already known not to end: stopped once its trace holds this
-	 * many bytes (QemuRun::trace_cut), the rest of the hang unread; 0: not. */
-	uint64_t trace_bytes = 0;
+	/* The most trace a run may write (QemuRun::trace_cut); 0: no limit. */
+	uint64_t trace_bytes = trace_limit_bytes();
+	/* The run is known not to end (a run without reads traced showed it):
+	 * at trace_bytes it is stopped as that hang, the rest unread. Else a
+	 * run that reaches trace_bytes ends as End::accesses_without_end. */
+	bool known_hang = false;
 };
 
 /* How long a program may run by the PC's own clock before QEMU's run stops
@@ -103,6 +115,9 @@ enum class End {
 	writes_without_end,    /* stopped before a write past WRITES_LIMIT bytes in all */
 	cpu_fault,	       /* a divide error or invalid instruction it left unhandled */
 	dos_calls_without_end, /* stopped at a DOS call past DOS_CALLS_LIMIT */
+	/* stopped once QEMU's trace passed QemuOptions::trace_bytes: more
+	 * port accesses than any run makes */
+	accesses_without_end,
 };
 
 struct ProgramTrace {

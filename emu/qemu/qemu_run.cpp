@@ -72,6 +72,11 @@ int tell_end(const emu::ProgramTrace &t, unsigned shift)
 			    "writes without end)\n",
 			    WRITES_LIMIT);
 		return 2;
+	case emu::End::accesses_without_end:
+		std::printf("stopped: QEMU's trace of the program's port accesses passed %llu MB "
+			    "(it accesses ports without end)\n",
+			    (unsigned long long)(emu::trace_limit_bytes() >> 20));
+		return 2;
 	case emu::End::none:
 		break;
 	}

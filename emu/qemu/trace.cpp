@@ -165,8 +165,11 @@ bool on_port80(const Line &a)
 void TraceReader::feed(const char *line)
 {
 	Line l;
+	const size_t n = std::strlen(line);
 
-	if (state_ == State::ended || !parse(line, l))
+	/* without its line end it is the log's last, cut short where a
+	 * killed QEMU's last block ended: no line */
+	if (state_ == State::ended || n == 0 || line[n - 1] != '\n' || !parse(line, l))
 		return;
 	was_joinable_ = joinable_;
 	joinable_ = false;

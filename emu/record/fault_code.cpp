@@ -52,6 +52,7 @@ constexpr Row rows[] = {
     {FaultCode::dos_calls_without_end, "dos_calls_without_end", "calling DOS without end", false},
     {FaultCode::latch_unread, "latch_unread", "a latched status or count left unread", false},
     {FaultCode::stayed_resident, "stayed_resident", "ending by staying resident", false},
+    {FaultCode::accesses_without_end, "accesses_without_end", "accessing ports without end", false},
 };
 
 /* a row for every code, in the enum's order, so that a code is its row's index */

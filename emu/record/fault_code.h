@@ -51,6 +51,7 @@ enum class FaultCode {
 	dos_calls_without_end, /* more DOS calls than any run needs: stopped there */
 	latch_unread,	       /* a counter's latched status or count left unread */
 	stayed_resident,       /* the program ended but kept its memory (INT 27h, 21h/31h) */
+	accesses_without_end,  /* more port accesses than any run makes: stopped there */
 	end_of_codes,	       /* not a code: new ones go above, each with its row */
 };
 

@@ -99,6 +99,41 @@ struct Reading {
 	const Counter0Setting *set = nullptr;
 };
 
+/* The program's whole reads of counter 0, each as the Reading of the
+ * count latched for it, taken from the accesses one at a time: a poll
+ * loop's millions are never held at once. */
+class ProgramReadings
+{
+public:
+	explicit ProgramReadings(const emu::ProgramTrace &tr) : tr_(tr)
+	{
+		advance();
+	}
+	/* The next one, or none. */
+	const Reading *peek() const
+	{
+		return has_ ? &next_ : nullptr;
+	}
+	void advance()
+	{
+		for (has_ = false; !has_ && i_ < tr_.ports.size(); i_++) {
+			const PitAccess a = pit_.next(tr_.ports[i_], i_);
+			if (a.kind == PitAccess::read && a.whole && a.counter == 0) {
+				next_ = {2 * a.latched_at + 1, a.count,
+					 tr_.ports[a.latched_at].edges, nullptr};
+				has_ = true;
+			}
+		}
+	}
+
+private:
+	const emu::ProgramTrace &tr_;
+	PitReads pit_;
+	size_t i_ = 0;
+	Reading next_{};
+	bool has_ = false;
+};
+
 /* The clock as it stood from a point of the run on: where it was set anew. */
 struct Regime {
 	size_t key;
@@ -110,7 +145,7 @@ struct Regime {
 void set_guest_times(const emu::QemuCase &c, emu::ProgramTrace &tr)
 {
 	Counter0Clock clock(c);
-	std::vector<Reading> readings, reads;
+	std::vector<Reading> readings;
 	std::vector<Known> known;
 
 	auto standin = [&](const emu::ClockReading &x, int64_t *to) {
@@ -123,39 +158,53 @@ void set_guest_times(const emu::QemuCase &c, emu::ProgramTrace &tr)
 		standin(d.begin, &d.us_begin);
 		standin(d.end, &d.us_end);
 	}
-	PitReads pit;
-	for (size_t i = 0; i < tr.ports.size(); i++) {
-		PitAccess a = pit.next(tr.ports[i], i);
-		if (a.kind == PitAccess::read && a.whole && a.counter == 0)
-			reads.push_back(
-			    {2 * a.latched_at + 1, a.count, tr.ports[a.latched_at].edges, nullptr});
-	}
-	/* both in the run's order, merged: a reading before ports[i] comes
-	 * before the program's count latched there; a count the program
-	 * wrote to counter 0 after both at its access */
-	std::vector<Reading> all(readings.size() + reads.size());
-	std::merge(readings.begin(), readings.end(), reads.begin(), reads.end(), all.begin(),
-		   [](const Reading &a, const Reading &b) { return a.key < b.key; });
 	const std::vector<Counter0Setting> settings = counter0_settings(c, tr);
 	std::vector<Reading> sets;
 	sets.reserve(settings.size());
 	for (const Counter0Setting &s : settings)
 		sets.push_back({2 * s.after + 1, 0, s.edges, nullptr, &s});
-	std::vector<Reading> merged(all.size() + sets.size());
-	std::merge(all.begin(), all.end(), sets.begin(), sets.end(), merged.begin(),
-		   [](const Reading &a, const Reading &b) { return a.key < b.key; });
+	/* the three in the run's order, merged as they come: a reading
+	 * before ports[i] comes before the program's count latched there; a
+	 * count the program wrote to counter 0 after both at its access */
+	ProgramReadings program(tr);
+	size_t next_standin = 0, next_set = 0;
+	auto next_in_order = [&](Reading &x) {
+		const Reading *a =
+		    next_standin < readings.size() ? &readings[next_standin] : nullptr;
+		const Reading *b = program.peek();
+		const Reading *s = next_set < sets.size() ? &sets[next_set] : nullptr;
+		const Reading *first = a;
+		for (const Reading *r : {b, s})
+			if (r && (!first || r->key < first->key))
+				first = r;
+		if (!first)
+			return false;
+		x = *first;
+		if (first == a)
+			next_standin++;
+		else if (first == b)
+			program.advance();
+		else
+			next_set++;
+		return true;
+	};
 	std::vector<Regime> regimes = {{0, clock}};
-	std::vector<int64_t *> to;
+	/* the stand-in's points, whose times go to its DOS calls */
+	std::vector<std::pair<size_t, int64_t *>> to;
+	/* room for the most there can be, which costs no memory untouched: a
+	 * vector grown point by point holds up to twice their size */
+	known.reserve(readings.size() + tr.ports.size());
 	int64_t last = 0;
-	for (const Reading &x : merged) {
+	for (Reading x{}; next_in_order(x);) {
 		if (x.set) {
 			clock.set(x.set->count, x.set->mode3, x.edges);
 			regimes.push_back({x.key, clock});
 			continue;
 		}
 		last = clock.next(x.count, x.edges);
+		if (x.to)
+			to.emplace_back(known.size(), x.to);
 		known.push_back({x.key, last});
-		to.push_back(x.to);
 	}
 	if (known.empty())
 		return; /* nothing tells the time: all stay 0 */
@@ -163,9 +212,8 @@ void set_guest_times(const emu::QemuCase &c, emu::ProgramTrace &tr)
 	auto us = [&](double clocks) {
 		return (int64_t)std::llround((clocks - origin) * 1e6 / PIT_HZ);
 	};
-	for (size_t i = 0; i < known.size(); i++)
-		if (to[i])
-			*to[i] = us((double)known[i].clocks);
+	for (const auto &[k, at] : to)
+		*at = us((double)known[k].clocks);
 
 	/* any other point at the next known one: a program's access came no
 	 * later than the next reading of counter 0 (in a wait that polls, a

@@ -80,6 +80,9 @@ bool judge_end(Run &run, const std::string &never_ended)
 	case emu::End::writes_without_end:
 		run.fault(FaultCode::writes_without_end, writes_without_end_text());
 		return false;
+	case emu::End::accesses_without_end:
+		run.fault(FaultCode::accesses_without_end, accesses_without_end_text());
+		return false;
 	case emu::End::unsupported:
 		run.fault(
 		    FaultCode::dos_call,
@@ -218,6 +221,15 @@ std::string stayed_resident_text()
 {
 	return "the program ended by staying resident (INT 27h or INT 21h AH=31h), keeping "
 	       "its memory: it must end and free it (INT 21h AH=4Ch)";
+}
+
+std::string accesses_without_end_text()
+{
+	return "the program made more port accesses than any run makes: QEMU's trace of "
+	       "them passed " +
+	       std::to_string(emu::trace_limit_bytes() >> 20) +
+	       " MB, a sound run's 4.5 s at two million accesses a second (its run was "
+	       "stopped there)";
 }
 
 std::string dos_calls_without_end_text()

@@ -23,6 +23,8 @@ namespace verify {
 std::string writes_without_end_text();
 /* Of a program that ended by INT 27h or INT 21h AH=31h: "stayed_resident". */
 std::string stayed_resident_text();
+/* Of a QEMU run stopped at its trace's limit: "accesses_without_end". */
+std::string accesses_without_end_text();
 /* Of one stopped past DOS_CALLS_LIMIT DOS calls: "dos_calls_without_end". */
 std::string dos_calls_without_end_text();
 /* And of a run stopped at a CPU exception the program left unhandled

@@ -330,11 +330,6 @@ private:
 	QemuGate *g_;
 };
 
-/* The trace kept of a run known not to end: about a sound run's (4.5 s)
- * at a poll loop's pace on the fast 386 (2 M accesses a second, some 86
- * bytes a line); the hang's rest would cost QEMU seconds a second. */
-const uint64_t known_hang_trace_bytes = 768ull << 20;
-
 CaseResult untraced_hang(const emu::QemuCase &c, const emu::QemuRun &run,
 			 const std::string &shown_by)
 {
@@ -364,8 +359,7 @@ CaseResult qemu_attempt(const Case &c, const fs::path &com, const fs::path &dir,
 		const bool hangs = run.stopped_us >= 0 && run.trace.started;
 		if (looking) {
 			gate.tell(hangs ? c.info.name : "");
-			if (hangs)
-				o.trace_bytes = known_hang_trace_bytes;
+			o.known_hang = hangs;
 		} else if (hangs) {
 			emulator_failed = false;
 			return untraced_hang(c.qemu, run, hung);
@@ -375,13 +369,13 @@ CaseResult qemu_attempt(const Case &c, const fs::path &com, const fs::path &dir,
 	/* QEMU or the stand-in stopped before the program had any say */
 	emulator_failed = !run.trace.started;
 	emu::Sound sound = emu::read_wav(run.wav);
-	const bool cut = run.trace_cut;
+	const bool cut = run.trace_cut && o.known_hang;
 	CaseResult r = judge_qemu(c.qemu, std::move(run), sound);
 	if (cut)
 		for (Fault &f : r.faults)
 			if (f.code == FaultCode::run && f.us >= 0)
 				f.text += "; its trace was kept to the first " +
-					  std::to_string(known_hang_trace_bytes >> 20) +
+					  std::to_string(emu::trace_limit_bytes() >> 20) +
 					  " MB of QEMU's log, a sound run's at a poll loop's pace";
 	return r;
 }

@@ -1194,6 +1194,25 @@ TEST(JudgeDosbox, AStoppedRunIsTheProgramsFault)
 	EXPECT_TRUE(verify::only_timing_faults(h));
 }
 
+/* A QEMU run the harness stopped at its trace's limit is the program's
+ * own fault, told once, with the limit; not a hang and not the emulator. */
+TEST(JudgeQemu, ARunStoppedAtTheTracesLimitAccessesPortsWithoutEnd)
+{
+	emu::QemuRun run;
+	run.ran = true;
+	run.trace_cut = true;
+	run.trace.started = true;
+	run.trace.end = emu::End::accesses_without_end;
+	run.trace.ports.assign(1000, emu::PortAccess{0, 0x40, 0x12, false, 1, {}});
+	verify::CaseResult r = verify::judge_qemu(emu::QemuCase{}, run, emu::Sound{});
+
+	EXPECT_TRUE(r.ran);
+	ASSERT_EQ(r.faults.size(), 1u);
+	EXPECT_EQ(r.faults[0].code, FaultCode::accesses_without_end);
+	EXPECT_NE(r.faults[0].text.find("768 MB"), std::string::npos) << r.faults[0].text;
+	EXPECT_FALSE(verify::only_timing_faults(r));
+}
+
 /* A square wave as the WAV recorder gives it, with silence around it. */
 std::vector<int> square(double hz, double ms, int rate)
 {
