@@ -357,6 +357,12 @@ CaseResult qemu_attempt(const Case &c, const fs::path &com, const fs::path &dir,
 		quick.keep_trace = false;
 		emu::QemuRun run = emu::run_qemu(com, c.qemu, quick);
 		const bool hangs = run.stopped_us >= 0 && run.trace.started;
+		if (run.trace.end == emu::End::accesses_without_end) {
+			/* past the trace's limit without its reads: with them too
+			 * (the look, if this was it, tells "it ends" on the way out) */
+			emulator_failed = false;
+			return judge_qemu(c.qemu, std::move(run), emu::Sound{});
+		}
 		if (looking) {
 			gate.tell(hangs ? c.info.name : "");
 			o.known_hang = hangs;
