@@ -576,8 +576,35 @@ ToolRun run_tool(const std::vector<std::string> &args, const fs::path &log, int 
 	return t;
 }
 
-TEST_F(Harness, ToolsExitWithTheProgramsStatusOrTwo)
+/* The three tools, each a test of its own: only dosbox-run's runs DOSBox,
+ * which keeps the host's time. */
+enum class ToolKind { dosbox, qemu, bochs };
+
+struct Tool {
+	ToolKind kind;
+	const char *path;
+};
+
+const Tool tools[] = {
+    {ToolKind::dosbox, DOSBOX_RUN}, {ToolKind::qemu, QEMU_RUN}, {ToolKind::bochs, BOCHS_RUN}};
+
+std::string tool_name(const Tool &t)
 {
+	return fs::path(t.path).filename().string();
+}
+
+void PrintTo(const Tool &t, std::ostream *o)
+{
+	*o << tool_name(t);
+}
+
+class ToolExit : public Harness, public testing::WithParamInterface<Tool>
+{
+};
+
+TEST_P(ToolExit, WithTheProgramsStatusOrTwo)
+{
+	const Tool &tool = GetParam();
 	fs::path hang = dir / "HANG.COM", loop = dir / "LOOP.COM", empty = dir / "EMPTY.COM";
 	/* MOV DX,441h; OUT DX,AL; JMP $: it stops QEMU's watchdog, so that
 	 * only the host's time limit ends it, as on the other emulators */
@@ -615,50 +642,51 @@ TEST_F(Harness, ToolsExitWithTheProgramsStatusOrTwo)
 	     "exit status: 3",
 	     "cannot"},
 	};
-	for (const char *tool : {DOSBOX_RUN, QEMU_RUN, BOCHS_RUN}) {
-		for (const auto &k : cases) {
-			std::vector<std::string> args = {tool};
-			args.insert(args.end(), k.args.begin(), k.args.end());
-			SCOPED_TRACE(fs::path(tool).filename().string() + " " + k.args[0]);
-			ToolRun t = run_tool(args, dir / "tool.log", k.interrupt_after_ms);
-			EXPECT_EQ(t.status, k.status) << t.out;
-			EXPECT_NE(t.out.find(k.says), std::string::npos) << t.out;
-			EXPECT_EQ(t.out.find(k.never), std::string::npos) << t.out;
-			EXPECT_EQ(left_behind(), "");
-		}
-		fs::remove_all(dir / "new");
+	for (const auto &k : cases) {
+		std::vector<std::string> args = {tool.path};
+		args.insert(args.end(), k.args.begin(), k.args.end());
+		SCOPED_TRACE(k.args[0]);
+		ToolRun t = run_tool(args, dir / "tool.log", k.interrupt_after_ms);
+		EXPECT_EQ(t.status, k.status) << t.out;
+		EXPECT_NE(t.out.find(k.says), std::string::npos) << t.out;
+		EXPECT_EQ(t.out.find(k.never), std::string::npos) << t.out;
+		EXPECT_EQ(left_behind(), "");
 	}
-	/* every way of ending, with the status DOS gives it, on each PC */
+	/* every way of ending, with the status DOS gives it */
 	for (const ExitWay &w : exit_ways) {
 		fs::path way = dir / "WAY.COM";
 		write_file(way, std::string(w.bytes));
-		for (const char *tool : {DOSBOX_RUN, QEMU_RUN, BOCHS_RUN}) {
-			SCOPED_TRACE(fs::path(tool).filename().string() + " " + w.what);
-			ToolRun t = run_tool({tool, way.string()}, dir / "tool.log", 0);
-			EXPECT_EQ(t.status, w.status) << t.out;
-		}
+		SCOPED_TRACE(w.what);
+		ToolRun t = run_tool({tool.path, way.string()}, dir / "tool.log", 0);
+		EXPECT_EQ(t.status, w.status) << t.out;
 	}
 	/* what one tool alone says: its own options, and QEMU's limit on the PC's time */
 	const struct {
-		const char *tool;
+		ToolKind kind;
 		std::vector<std::string> args;
 		const char *says;
 	} own[] = {
-	    {QEMU_RUN,
+	    {ToolKind::qemu,
 	     {"--writes", "bogus", com.string()},
 	     "\"bogus\" is not one of normal, fail, short"},
-	    {QEMU_RUN,
+	    {ToolKind::qemu,
 	     {"--counter0-count", "1", com.string()},
 	     "a count from 2 to 65536, not \"1\""},
-	    {DOSBOX_RUN, {"--close-after", "3", com.string()}, "--close-after requires --window"},
-	    {QEMU_RUN, {loop.string()}, "the program did not exit within 10 s of the PC's time"},
+	    {ToolKind::dosbox,
+	     {"--close-after", "3", com.string()},
+	     "--close-after requires --window"},
+	    {ToolKind::qemu,
+	     {loop.string()},
+	     "the program did not exit within 10 s of the PC's time"},
 	    /* the trace is kept in the run's folder: without one, refused */
-	    {QEMU_RUN, {"--keep-trace", com.string()}, "--keep-trace requires --workdir"},
+	    {ToolKind::qemu, {"--keep-trace", com.string()}, "--keep-trace requires --workdir"},
 	};
 	for (const auto &k : own) {
-		std::vector<std::string> args = {k.tool};
+		if (k.kind != tool.kind)
+			continue;
+		std::vector<std::string> args = {tool.path};
 		args.insert(args.end(), k.args.begin(), k.args.end());
-		SCOPED_TRACE(fs::path(k.tool).filename().string() + " " + k.args[0]);
+		SCOPED_TRACE(k.args[0]);
 		ToolRun t = run_tool(args, dir / "tool.log", 0);
 		EXPECT_EQ(t.status, 2) << t.out;
 		EXPECT_NE(t.out.find(k.says), std::string::npos) << t.out;
@@ -670,21 +698,25 @@ TEST_F(Harness, ToolsExitWithTheProgramsStatusOrTwo)
 				     "\xb8\x03\x4c\xcd\x21"
 				     "abc",
 				     21));
-	for (const char *tool : {DOSBOX_RUN, QEMU_RUN, BOCHS_RUN}) {
-		SCOPED_TRACE(fs::path(tool).filename().string());
-		ToolRun t = run_tool({tool, nonl.string()}, dir / "tool.log", 0);
-		EXPECT_EQ(t.status, 3) << t.out;
-		EXPECT_NE(t.out.find("abc\nexit status: 3"), std::string::npos) << t.out;
-	}
+	ToolRun t = run_tool({tool.path, nonl.string()}, dir / "tool.log", 0);
+	EXPECT_EQ(t.status, 3) << t.out;
+	EXPECT_NE(t.out.find("abc\nexit status: 3"), std::string::npos) << t.out;
+	if (tool.kind != ToolKind::qemu)
+		return;
 	/* --keep-trace with --workdir: the trace is there, and qemu-run says where */
-	ToolRun kept =
-	    run_tool({QEMU_RUN, "--keep-trace", "--workdir", (dir / "kept").string(), com.string()},
-		     dir / "tool.log", 0);
+	ToolRun kept = run_tool(
+	    {tool.path, "--keep-trace", "--workdir", (dir / "kept").string(), com.string()},
+	    dir / "tool.log", 0);
 	EXPECT_EQ(kept.status, 3) << kept.out;
 	EXPECT_TRUE(fs::is_regular_file(dir / "kept" / "trace.log"));
 	EXPECT_NE(kept.out.find("trace: " + fs::absolute(dir / "kept" / "trace.log").string()),
 		  std::string::npos)
 	    << kept.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Tools, ToolExit, testing::ValuesIn(tools),
+			 [](const testing::TestParamInfo<Tool> &i) {
+				 return test_name(tool_name(i.param).c_str());
+			 });
 
 } // namespace
