@@ -56,12 +56,9 @@ struct QemuOptions {
 	 * great cost: a quick run that tells only whether the program ends
 	 * (its markers, writes and DOS calls are still in it) */
 	bool trace_reads = true;
-	/* The most trace a run may write (QemuRun::trace_cut); 0: no limit. */
+	/* The most trace a run may write: a run that passes it is stopped
+	 * there, End::accesses_without_end (QemuRun::trace_cut); 0: no limit. */
 	uint64_t trace_bytes = trace_limit_bytes();
-	/* The run is known not to end (a run without reads traced showed it):
-	 * at trace_bytes it is stopped as that hang, the rest unread. Else a
-	 * run that reaches trace_bytes ends as End::accesses_without_end. */
-	bool known_hang = false;
 };
 
 /* How long a program may run by the PC's own clock before QEMU's run stops

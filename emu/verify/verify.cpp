@@ -262,16 +262,15 @@ double since(std::chrono::steady_clock::time_point t)
 	return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
-/* Whether the program ends, known before QEMU's cases run traced in
- * full: QEMU logs a line a port access, some 20 M lines (24 s of the
- * host's time) in a poll loop's 10 s, where the same run without its
- * reads takes one second, the PC the same instruction by instruction.
- * The first QEMU case runs so first while the other QEMU cases wait (the
- * other emulators go on). Is it still running at the PC's time limit,
- * that case alone is then traced in full and judged, and each other one
- * is run without its reads: still running there, it fails as that hang;
- * one that ends is traced and judged. A sound program costs one quick
- * run more. */
+/* Whether the program ends, known from the first QEMU case before the
+ * others run: the first runs while the other QEMU cases wait (the other
+ * emulators go on). QEMU logs a line a port access; a run that does not
+ * end, or that passes the trace's limit (a poll loop's 10 s would log
+ * some 20 M lines), is stopped and judged as such. Then each other QEMU
+ * case is first run without its reads (a second, where a poll loop traced
+ * in full takes some): still running at the PC's time limit, it fails as
+ * the hang, naming the case that showed it; one that ends is traced and
+ * judged. A sound program costs no run more. */
 class QemuGate
 {
 public:
@@ -286,21 +285,29 @@ public:
 		cv_.wait(l, [this] { return state_ != State::looking; });
 		return false;
 	}
-	/* What the look showed; "": the program ends, or it could not tell. */
-	void tell(const std::string &hung_case)
+	/* What the look showed: the case that did not end, and what it
+	 * showed in words; "": the program ends, or it could not tell. */
+	void tell(const std::string &hung_case, const std::string &shown = "")
 	{
 		std::lock_guard<std::mutex> l(m_);
 		if (state_ != State::looking)
 			return;
 		hung_ = hung_case;
+		shown_ = shown;
 		state_ = State::known;
 		cv_.notify_all();
 	}
-	/* The case that showed the hang, or "". */
+	/* The case that did not end, or "". */
 	std::string hung() const
 	{
 		std::lock_guard<std::mutex> l(m_);
 		return hung_;
+	}
+	/* What it showed: "that it does not end". */
+	std::string shown() const
+	{
+		std::lock_guard<std::mutex> l(m_);
+		return shown_;
 	}
 
 private:
@@ -308,7 +315,7 @@ private:
 	mutable std::mutex m_;
 	std::condition_variable cv_;
 	State state_ = State::unknown;
-	std::string hung_;
+	std::string hung_, shown_;
 };
 
 /* Tells the gate "it ends" on any way out of the look it did not tell. */
@@ -330,15 +337,14 @@ private:
 	QemuGate *g_;
 };
 
-CaseResult untraced_hang(const emu::QemuCase &c, const emu::QemuRun &run,
-			 const std::string &shown_by)
+CaseResult untraced_hang(const emu::QemuCase &c, const emu::QemuRun &run, const QemuGate &gate)
 {
 	CaseResult r;
 
 	take_qemu_run(c, run, r);
 	r.faults.push_back({FaultCode::run,
-			    run.error + "; its port accesses were not traced: case " + shown_by +
-				" had already shown that it does not end",
+			    run.error + "; its port accesses were not traced: case " + gate.hung() +
+				" had already shown " + gate.shown(),
 			    run.stopped_us});
 	return r;
 }
@@ -350,40 +356,29 @@ CaseResult qemu_attempt(const Case &c, const fs::path &com, const fs::path &dir,
 	o.workdir = dir;
 	o.timeout_seconds = options.timeout_seconds;
 	o.keep_trace = options.keep_trace;
-	const std::string hung = gate.hung();
-	if (looking || !hung.empty()) {
+	if (!looking && !gate.hung().empty()) {
 		emu::QemuOptions quick = o;
 		quick.trace_reads = false;
 		quick.keep_trace = false;
 		emu::QemuRun run = emu::run_qemu(com, c.qemu, quick);
-		const bool hangs = run.stopped_us >= 0 && run.trace.started;
-		if (run.trace.end == emu::End::accesses_without_end) {
-			/* past the trace's limit without its reads: with them too
-			 * (the look, if this was it, tells "it ends" on the way out) */
-			emulator_failed = false;
+		emulator_failed = !run.trace.started;
+		/* past the trace's limit without its reads: with them too */
+		if (run.trace.end == emu::End::accesses_without_end)
 			return judge_qemu(c.qemu, std::move(run), emu::Sound{});
-		}
-		if (looking) {
-			gate.tell(hangs ? c.info.name : "");
-			o.known_hang = hangs;
-		} else if (hangs) {
-			emulator_failed = false;
-			return untraced_hang(c.qemu, run, hung);
-		}
+		if (run.stopped_us >= 0 && run.trace.started)
+			return untraced_hang(c.qemu, run, gate);
 	}
 	emu::QemuRun run = emu::run_qemu(com, c.qemu, o);
 	/* QEMU or the stand-in stopped before the program had any say */
 	emulator_failed = !run.trace.started;
+	if (looking && run.trace.started && run.stopped_us >= 0)
+		gate.tell(c.info.name, "that it does not end");
+	else if (looking && run.trace.started && run.trace.end == emu::End::accesses_without_end)
+		gate.tell(c.info.name, "that it accesses ports without end");
+	else if (looking)
+		gate.tell(""); /* the others go on while this one is judged */
 	emu::Sound sound = emu::read_wav(run.wav);
-	const bool cut = run.trace_cut && o.known_hang;
-	CaseResult r = judge_qemu(c.qemu, std::move(run), sound);
-	if (cut)
-		for (Fault &f : r.faults)
-			if (f.code == FaultCode::run && f.us >= 0)
-				f.text += "; its trace was kept to the first " +
-					  std::to_string(emu::trace_limit_bytes() >> 20) +
-					  " MB of QEMU's log, a sound run's at a poll loop's pace";
-	return r;
+	return judge_qemu(c.qemu, std::move(run), sound);
 }
 
 /* The program on Bochs, which lets us see its output, exit status and sound. */

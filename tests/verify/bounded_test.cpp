@@ -273,10 +273,10 @@ TEST_P(CostlyProgram, EndsAtOnceWithItsOwnFault)
 INSTANTIATE_TEST_SUITE_P(Costly, CostlyProgram, testing::ValuesIn(costly),
 			 [](const testing::TestParamInfo<Costly> &i) { return i.param.name; });
 
-/* A program that never ends, in three QEMU cases: one run without its
- * reads shows the hang, then that case alone is traced in full (a poll
- * loop's trace would cost minutes in each); the others, run without
- * their reads, still fail as the hang and name the case that showed it. */
+/* A program that never ends, in three QEMU cases: the first, traced in
+ * full, shows the hang; the others, run without their reads (a poll
+ * loop's trace costs seconds in each), still fail as the hang and name
+ * the case that showed it. */
 TEST_F(Bounded, AHangIsTracedInOneCaseAlone)
 {
 	fs::path runs = dir / "runs", log = dir / "verify.log";
@@ -314,9 +314,9 @@ TEST_F(Bounded, AHangIsTracedInOneCaseAlone)
 }
 
 /* A program polling counter 0 for ever (20 M accesses in the PC's 10 s,
- * minutes of QEMU's log): once a quick run shows the hang, its trace is
- * kept to a sound run's length, and the hang is still named at 10 s. */
-TEST_F(Bounded, AHangsTraceIsKeptToASoundRunsLength)
+ * gigabytes of QEMU's log): its trace is kept to a sound run's length,
+ * and the run stopped there fails as accessing ports without end. */
+TEST_F(Bounded, APollLoopsTraceIsKeptToASoundRunsLength)
 {
 	/* the host's default limit: this trace takes QEMU some seconds */
 	fs::path runs = dir / "runs", log = dir / "verify.log";
@@ -336,10 +336,8 @@ TEST_F(Bounded, AHangsTraceIsKeptToASoundRunsLength)
 	const auto &c = record.at("cases")[0];
 	ASSERT_EQ(c.at("faults").size(), 1u) << c.dump().substr(0, 4000);
 	const auto &f = c.at("faults")[0];
-	EXPECT_EQ(f.at("code"), "run");
-	EXPECT_EQ(f.value("us", -1), guest_limit_us) << f.dump();
-	EXPECT_NE(f.at("text").get<std::string>().find("its trace was kept to the first"),
-		  std::string::npos)
+	EXPECT_EQ(f.at("code"), "accesses_without_end");
+	EXPECT_NE(f.at("text").get<std::string>().find("passed 768 MB"), std::string::npos)
 	    << f.dump();
 }
 

@@ -454,40 +454,31 @@ INSTANTIATE_TEST_SUITE_P(Programs, QemuHang, testing::ValuesIn(hangs),
 				 return test_name(i.param.what);
 			 });
 
-/* A run whose trace passes its limit is stopped there: a run known to hang
- * as that hang, any other as accessing ports without end. */
-class QemuTraceLimit : public Harness, public testing::WithParamInterface<bool>
+/* A run whose trace passes its limit is stopped there, accessing ports
+ * without end: not at the PC's time limit, and not as a hang. */
+class QemuTraceLimit : public Harness /* QEMU alone: none of the DOSBox lock */
 {
 };
 
-TEST_P(QemuTraceLimit, StopsTheRunAsItsOwnFaultOrAsTheKnownHang)
+TEST_F(QemuTraceLimit, StopsTheRunAsAccessingPortsWithoutEnd)
 {
-	const bool known_hang = GetParam();
 	fs::path poll = dir / "POLL.COM";
 	write_file(poll, "\xe4\x40\xeb\xfc"s); /* IN AL,40h; JMP back */
 	emu::QemuOptions o;
 	o.trace_bytes = 1 << 20;
-	o.known_hang = known_hang;
 	emu::QemuRun run = emu::run_qemu(poll, emu::QemuCase{}, o);
 
 	EXPECT_TRUE(run.trace_cut);
 	ASSERT_TRUE(run.trace.started) << run.error;
-	EXPECT_EQ(run.trace.end, known_hang ? emu::End::none : emu::End::accesses_without_end);
-	EXPECT_EQ(run.error, known_hang ? "the program did not exit within " +
-					      std::to_string(GUEST_LIMIT_S) +
-					      " s of the PC's time (QEMU was stopped then)"
-					: "");
+	EXPECT_EQ(run.trace.end, emu::End::accesses_without_end);
+	EXPECT_EQ(run.error, "");
+	EXPECT_EQ(run.stopped_us, -1);
 	/* stopped near 1 MB of lines (some 86 bytes each; the watch looks every
 	 * 10 ms), not after the 13 M accesses of the PC's 10 s */
 	EXPECT_GT(run.trace.ports.size(), 1000u);
 	EXPECT_LT(run.trace.ports.size(), 1000000u);
 	EXPECT_EQ(left_behind(), "");
 }
-
-INSTANTIATE_TEST_SUITE_P(Runs, QemuTraceLimit, testing::Bool(),
-			 [](const testing::TestParamInfo<bool> &i) {
-				 return std::string(i.param ? "KnownHang" : "AnyOther");
-			 });
 
 /* A program that writes without end (1000 bytes a call) is stopped past
  * WRITES_LIMIT bytes: by the stand-in on QEMU, by watching the output
