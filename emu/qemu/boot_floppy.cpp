@@ -7,6 +7,7 @@
 #include "process.h"
 #include "qmp.h"
 #include "standin.h"
+#include "trace_pipe.h"
 
 namespace emu {
 
@@ -118,9 +119,15 @@ BootFloppyRun run_boot_floppy(const fs::path &image, const BootFloppyOptions &op
 	ProcessControl control;
 	control.cwd = work.path();
 	control.watch = [&watch] { return watch(); };
+	TracePipe trace;
+	if (!trace.start({}, run.error))
+		return boot;
+	std::vector<std::string> env;
+	trace.hand_to(argv, env, control);
 	auto t = std::chrono::steady_clock::now();
 	ProcessRun p =
-	    run_process(argv, {}, work.path() / "qemu.log", options.timeout_seconds, control);
+	    run_process(argv, env, work.path() / "qemu.log", options.timeout_seconds, control);
+	ProgramTrace program = trace.finish(); /* QEMU has ended, and its end of the pipe */
 	run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 	run.qemu_status = p.exit_status;
 	boot.text_screen = watch.screen();
@@ -128,9 +135,9 @@ BootFloppyRun run_boot_floppy(const fs::path &image, const BootFloppyOptions &op
 		run.error = p.error;
 		return boot;
 	}
+	run.trace = std::move(program);
 	run.console = slurp(work.path() / "console.out");
-	std::string trace_error;
-	const bool traced = read_trace(work.path() / "trace.log", run.trace, trace_error);
+	const bool traced = trace.bytes() > 0;
 	if (p.timed_out)
 		run.error = watch.key_pressed() ? "the PC did not restart on a key at the end"
 						: did_not_exit(options.timeout_seconds, "QEMU");
@@ -140,7 +147,7 @@ BootFloppyRun run_boot_floppy(const fs::path &image, const BootFloppyOptions &op
 		run.error = "QEMU ended before the screen showed the end of the run (exit status " +
 			    std::to_string(p.exit_status) + "): " + slurp(work.path() / "qemu.log");
 	else if (!traced)
-		run.error = trace_error;
+		run.error = "QEMU wrote no trace";
 	else
 		run.ran = true;
 	if (!options.workdir.empty()) {

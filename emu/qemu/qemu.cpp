@@ -45,20 +45,6 @@ bool paused_by_watchdog(Qmp &qmp, const fs::path &work)
 	return qmp.saw_event("WATCHDOG") && qmp.saw_event("STOP");
 }
 
-/* QEMU's log: the trace pipe, its descriptor 3. */
-const char trace_log[] = "/dev/fd/3";
-
-/* The environment that has QEMU write its trace a buffer at a time
- * (trace_buffer.cpp); none if that library is not where it was built. */
-std::vector<std::string> buffered_trace_env()
-{
-	std::error_code ec;
-	if (!fs::is_regular_file(QEMU_TRACE_BUFFER, ec))
-		return {};
-	return {std::string("LD_PRELOAD=") + QEMU_TRACE_BUFFER,
-		std::string("PITTRACE_FILE=") + trace_log};
-}
-
 /* QEMU in `work`, a private folder, with relative paths only: nothing
  * of the caller's in its arguments (-D takes % as a template). */
 void run_in(const fs::path &work, const std::vector<uint8_t> &disk, const QemuCase &c,
@@ -77,9 +63,6 @@ void run_in(const fs::path &work, const std::vector<uint8_t> &disk, const QemuCa
 		for (size_t i = 1; i < argv.size(); i++)
 			if (argv[i] == "enable=memory_region_ops_read")
 				argv.erase(argv.begin() + (long)i - 1, argv.begin() + (long)i + 1);
-	for (size_t i = 1; i < argv.size(); i++)
-		if (argv[i - 1] == "-D")
-			argv[i] = trace_log;
 	for (const char *a :
 	     {"-device", "isa-debug-exit,iobase=0xf4,iosize=4", "-device", "ib700", "-action",
 	      "watchdog=pause", "-drive", "file=disk.img,format=raw,if=ide", "-qmp",
@@ -91,7 +74,8 @@ void run_in(const fs::path &work, const std::vector<uint8_t> &disk, const QemuCa
 		return;
 	ProcessControl control;
 	control.cwd = work;
-	control.fd3 = trace.take_write_end();
+	std::vector<std::string> env;
+	trace.hand_to(argv, env, control);
 	bool cut = false;
 	Qmp qmp;
 	control.watch = [&work, &options, &cut, &qmp, &trace] {
@@ -99,8 +83,7 @@ void run_in(const fs::path &work, const std::vector<uint8_t> &disk, const QemuCa
 		return !cut && !paused_by_watchdog(qmp, work);
 	};
 	auto t = std::chrono::steady_clock::now();
-	ProcessRun p = run_process(argv, buffered_trace_env(), work / "qemu.log",
-				   options.timeout_seconds, control);
+	ProcessRun p = run_process(argv, env, work / "qemu.log", options.timeout_seconds, control);
 	ProgramTrace program = trace.finish(); /* QEMU has ended, and its end of the pipe */
 
 	run.qemu_status = p.exit_status;

@@ -47,11 +47,26 @@ bool TracePipe::start(const std::filesystem::path &keep, std::string &error)
 	return true;
 }
 
-int TracePipe::take_write_end()
+namespace {
+
+/* QEMU's log: the pipe, its descriptor 3. */
+const char trace_log[] = "/dev/fd/3";
+
+} // namespace
+
+void TracePipe::hand_to(std::vector<std::string> &argv, std::vector<std::string> &env,
+			ProcessControl &control)
 {
-	int fd = write_fd_;
+	for (size_t i = 1; i < argv.size(); i++)
+		if (argv[i - 1] == "-D")
+			argv[i] = trace_log;
+	std::error_code ec;
+	if (std::filesystem::is_regular_file(QEMU_TRACE_BUFFER, ec)) {
+		env.push_back(std::string("LD_PRELOAD=") + QEMU_TRACE_BUFFER);
+		env.push_back(std::string("PITTRACE_FILE=") + trace_log);
+	}
+	control.fd3 = write_fd_; /* closed by run_process */
 	write_fd_ = -1;
-	return fd;
 }
 
 void TracePipe::read_all()

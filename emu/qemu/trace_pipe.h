@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "process.h"
 #include "trace_reader.h"
 
 namespace emu {
@@ -27,8 +29,11 @@ public:
 	/* Make the pipe and start reading it, copying every byte to `keep`
 	 * too unless it is empty; false and why if it could not. */
 	bool start(const std::filesystem::path &keep, std::string &error);
-	/* The end QEMU writes to, handed over: the taker closes it. */
-	int take_write_end();
+	/* QEMU's run set up to write its trace here: its log (-D in argv) at
+	 * its descriptor 3, which control hands it, and the library that has
+	 * it written a block at a time (trace_buffer.cpp) in env, if found. */
+	void hand_to(std::vector<std::string> &argv, std::vector<std::string> &env,
+		     ProcessControl &control);
 	/* Room for the program's accesses in this many bytes of trace (see
 	 * TraceReader::expect_log_bytes); before start. */
 	void expect_log_bytes(uint64_t bytes)
