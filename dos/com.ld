@@ -14,6 +14,13 @@ SECTIONS
 	.text : { *(.init) *(.text .text.*) }
 	.rodata : { *(.rodata .rodata.*) }
 	.data : { *(.data .data.*) }
+	/* What the program writes lies 4 KiB past its code, never in a page
+	 * that holds code: an emulator that translates code (QEMU's TCG)
+	 * checks every write to such a page for code it must translate anew,
+	 * which made the wait's polls three times slower there. The gap costs
+	 * no byte of the file (.bss is not in it) and 4 KiB of the segment. */
+	ASSERT(SIZEOF(.data) == 0, "written data with initial values would share a page with the code: keep it zeroed (.bss) or constant (.rodata)")
+	. += 0x1000;
 	__bss_start = .;
 	.bss : { *(.bss .bss.*) *(COMMON) }
 	. = ALIGN(4);	/* the heap starts here */

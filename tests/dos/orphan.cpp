@@ -1,5 +1,6 @@
 /* Code that puts something in a section a flat .COM cannot honour, or
- * takes an argument from the stack, which 16-bit calls cannot pass (the
+ * takes an argument from the stack, which 16-bit calls cannot pass, or
+ * writes data that has an initial value, which would share its code's page (the
  * build chooses which): its link must fail, not drop the section or run. */
 volatile int touched;
 
@@ -18,6 +19,8 @@ __attribute__((destructor)) static void late() /* .fini_array */
 }
 #elif defined(WITH_STRAY_SECTION)
 __attribute__((section(".stray"))) volatile char stray[] = "x";
+#elif defined(WITH_WRITTEN_DATA)
+volatile int counted = 5; /* .data: written, with an initial value */
 #elif defined(WITH_STACK_ARGUMENT)
 /* a fourth argument: past the three registers of -mregparm=3 */
 __attribute__((noipa)) int sum4(int a, int b, int c, int d)
@@ -30,6 +33,8 @@ int main()
 {
 #if defined(WITH_STRAY_SECTION)
 	return stray[0] + touched;
+#elif defined(WITH_WRITTEN_DATA)
+	return ++counted + touched;
 #elif defined(WITH_STACK_ARGUMENT)
 	return sum4(touched, touched + 1, touched + 2, touched + 3);
 #else
