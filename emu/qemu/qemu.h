@@ -37,13 +37,15 @@ struct QemuCase {
 	unsigned icount_shift = 8;
 };
 
-/* How much of QEMU's trace a run may write: a sound run's 4.5 s at two
- * million port accesses a second (a poll loop's pace on the fast 386 that
- * latches and reads both bytes), some 86 bytes a line. A program past it
- * accesses ports without end, or hangs. */
+/* How much of QEMU's trace a run may write: a sound run's 4.5 s at 1.7
+ * million port accesses a second, some 86 bytes a line. A sound wait
+ * polls slower: on the fast 386 (3.9 M instructions a second) a loop that
+ * latches counter 0, reads both bytes and adds up what passed takes some
+ * 8 instructions for its 3 accesses, 1.5 M a second (PITDEMO.COM polls
+ * 0.16 M). A program past it accesses ports without end, or hangs. */
 constexpr uint64_t trace_limit_bytes()
 {
-	return 768ull << 20;
+	return 640ull << 20;
 }
 
 struct QemuOptions {

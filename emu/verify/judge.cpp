@@ -228,7 +228,7 @@ std::string accesses_without_end_text()
 	return "the program made more port accesses than any run makes: QEMU's trace of "
 	       "them passed " +
 	       std::to_string(emu::trace_limit_bytes() >> 20) +
-	       " MB, a sound run's 4.5 s at two million accesses a second (its run was "
+	       " MB, a sound run's 4.5 s at 1.7 million accesses a second (its run was "
 	       "stopped there)";
 }
 

@@ -337,7 +337,8 @@ TEST_F(Bounded, APollLoopsTraceIsKeptToASoundRunsLength)
 	ASSERT_EQ(c.at("faults").size(), 1u) << c.dump().substr(0, 4000);
 	const auto &f = c.at("faults")[0];
 	EXPECT_EQ(f.at("code"), "accesses_without_end");
-	EXPECT_NE(f.at("text").get<std::string>().find("passed 768 MB"), std::string::npos)
+	EXPECT_NE(f.at("text").get<std::string>().find(" MB, a sound run's 4.5 s"),
+		  std::string::npos)
 	    << f.dump();
 }
 

@@ -1209,7 +1209,9 @@ TEST(JudgeQemu, ARunStoppedAtTheTracesLimitAccessesPortsWithoutEnd)
 	EXPECT_TRUE(r.ran);
 	ASSERT_EQ(r.faults.size(), 1u);
 	EXPECT_EQ(r.faults[0].code, FaultCode::accesses_without_end);
-	EXPECT_NE(r.faults[0].text.find("768 MB"), std::string::npos) << r.faults[0].text;
+	EXPECT_NE(r.faults[0].text.find(std::to_string(emu::trace_limit_bytes() >> 20) + " MB"),
+		  std::string::npos)
+	    << r.faults[0].text;
 	EXPECT_FALSE(verify::only_timing_faults(r));
 }
 
