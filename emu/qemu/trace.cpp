@@ -165,11 +165,8 @@ bool on_port80(const Line &a)
 void TraceReader::feed(const char *line)
 {
 	Line l;
-	const size_t n = std::strlen(line);
 
-	/* without its line end it is the log's last, cut short where a
-	 * killed QEMU's last block ended: no line */
-	if (state_ == State::ended || n == 0 || line[n - 1] != '\n' || !parse(line, l))
+	if (state_ == State::ended || !parse(line, l))
 		return;
 	was_joinable_ = joinable_;
 	joinable_ = false;
@@ -455,8 +452,13 @@ bool read_trace(const std::filesystem::path &log, ProgramTrace &out, std::string
 	if (uint64_t bytes = std::filesystem::file_size(log, ec); !ec)
 		reader.expect_log_bytes(bytes);
 	std::setvbuf(f.get(), nullptr, _IOFBF, 1 << 20);
-	while (!reader.ended() && std::fgets(buf, sizeof(buf), f.get()))
+	while (!reader.ended() && std::fgets(buf, sizeof(buf), f.get())) {
+		/* the last line without its line end was cut short where a killed
+		 * QEMU's last block ended: no line (TracePipe drops it likewise) */
+		if (!std::strchr(buf, '\n') && std::feof(f.get()))
+			break;
 		reader.feed(buf);
+	}
 	out = reader.finish();
 	return true;
 }

@@ -45,12 +45,6 @@ public:
 				 .c_str());
 		return *this;
 	}
-	/* a line as it stands, line end or none */
-	Log &feed(const char *line)
-	{
-		reader_.feed(line);
-		return *this;
-	}
 	bool ended() const
 	{
 		return reader_.ended();
@@ -298,22 +292,6 @@ TEST(TraceMarker, AKeyAtTheEndIsTheProgramsWrite)
 
 	ASSERT_EQ(t.ports.size(), 1u);
 	EXPECT_EQ(t.ports[0].value, 0x5a);
-}
-
-/* A killed QEMU's trace ends where its last block did, in a line: that
- * part of a line is none, though its fields up to there would read. */
-TEST(TraceReader, ALastLineCutShortIsNoLine)
-{
-	Log log;
-	log.mark(0xa0).irq0(1).in(0x40);
-	log.feed("77@1000.000000:pic_set_irq master 1 irq 0 level ");
-	log.feed(
-	    "77@1000.000001:memory_region_ops_write cpu 0 mr 0x5555 addr 0x61 value 0x3 size 1");
-	emu::ProgramTrace t = log.finish();
-
-	EXPECT_EQ(t.edges.falls, 0u);
-	ASSERT_EQ(t.ports.size(), 1u);
-	EXPECT_EQ(t.ports[0].port, 0x40);
 }
 
 /* IRQ 0's level changes after the start, each access with those before it */

@@ -58,8 +58,9 @@ std::vector<Access> run_of(const std::vector<Access> &accesses,
 	return v;
 }
 
-/* The trace a log of these accesses, 3 µs apart, gives. */
-emu::ProgramTrace read_log(const std::vector<Access> &log)
+/* The trace a log of these accesses, 3 µs apart, then `tail` as it
+ * stands, gives. */
+emu::ProgramTrace read_log(const std::vector<Access> &log, const std::string &tail = "")
 {
 	std::string path = testing::TempDir() + "trace_test_" + std::to_string(getpid()) + ".log";
 	{
@@ -67,6 +68,7 @@ emu::ProgramTrace read_log(const std::vector<Access> &log)
 		int64_t us = 0;
 		for (const Access &a : log)
 			f << trace_line(us += 3, a);
+		f << tail;
 	}
 	emu::ProgramTrace t;
 	std::string error;
@@ -220,6 +222,24 @@ INSTANTIATE_TEST_SUITE_P(Ends, ReadTraceEnd, testing::ValuesIn(end_rows),
 			 [](const testing::TestParamInfo<EndRow> &i) {
 				 return test_name(i.param.what);
 			 });
+
+/* A killed QEMU's trace ends where its last block did, in a line: that
+ * part of a line is none, though its fields up to there would read. */
+TEST(ReadTrace, ALastLineCutShortIsNoLine)
+{
+	for (const char *cut : {"77@1000.000000:pic_set_irq master 1 irq 0 level ",
+				"77@1000.000001:memory_region_ops_write cpu 0 mr 0x5555 addr 0x61 "
+				"value 0x3 size 1"}) {
+		SCOPED_TRACE(cut);
+		/* started, IRQ 0 high, one read; no exit */
+		emu::ProgramTrace t = read_log(
+		    {{true, 0x80, 0xa0, 1}, key, mark(0xa0), {false, irq0_line, 1, 1}, pit_read},
+		    cut);
+		EXPECT_EQ(t.edges.falls, 0u);
+		ASSERT_EQ(t.ports.size(), 1u);
+		EXPECT_EQ(t.ports[0].port, 0x40);
+	}
+}
 
 /* C2 in the BIOS's bracket: the program asked the BIOS's INT 15h wait there. */
 TEST(ReadTrace, TellsTheBiosWaitOnlyInTheBiosBracket)
