@@ -96,7 +96,7 @@ void run_in(const fs::path &work, const std::vector<uint8_t> &disk, const QemuCa
 	run.console = slurp(work / "console.out");
 	const bool traced = trace.bytes() > 0;
 	run.trace_cut = cut;
-	if (cut && traced && run.trace.started && run.trace.end == End::none) {
+	if (cut && run.trace.started && run.trace.end == End::none) {
 		run.trace.end = End::accesses_without_end;
 		run.ran = true;
 	} else if (p.stopped) {

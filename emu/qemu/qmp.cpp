@@ -52,15 +52,21 @@ bool Qmp::connect(const std::filesystem::path &socket_path, std::string &error)
 	return true;
 }
 
+bool Qmp::take_line(std::string &line)
+{
+	size_t nl = buffer_.find('\n');
+	if (nl == std::string::npos)
+		return false;
+	line = buffer_.substr(0, nl);
+	buffer_.erase(0, nl + 1);
+	return true;
+}
+
 bool Qmp::read_line(std::string &line, std::string &error)
 {
 	for (;;) {
-		size_t nl = buffer_.find('\n');
-		if (nl != std::string::npos) {
-			line = buffer_.substr(0, nl);
-			buffer_.erase(0, nl + 1);
+		if (take_line(line))
 			return true;
-		}
 		pollfd p{fd_, POLLIN, 0};
 		int ready = poll(&p, 1, answer_ms);
 		if (ready < 0 && errno == EINTR)
@@ -130,10 +136,8 @@ bool Qmp::saw_event(const std::string &name)
 			break;
 		buffer_.append(buf, (size_t)n);
 	}
-	for (size_t nl; (nl = buffer_.find('\n')) != std::string::npos;) {
-		note_event(buffer_.substr(0, nl));
-		buffer_.erase(0, nl + 1);
-	}
+	for (std::string line; take_line(line);)
+		note_event(line);
 	return events_.count(name) != 0;
 }
 

@@ -31,6 +31,8 @@ public:
 	bool saw_event(const std::string &name);
 
 private:
+	/* The next whole line come so far, if any. */
+	bool take_line(std::string &line);
 	bool read_line(std::string &line, std::string &error);
 	/* Keep the name of an event QEMU sent. */
 	void note_event(const std::string &line);
