@@ -155,6 +155,9 @@ DosboxRun run_in(const std::string &bytes, const DosboxOptions &options, const f
 	if (!options.window) {
 		env.push_back("SDL_VIDEODRIVER=dummy");
 		env.push_back("SDL_AUDIODRIVER=dummy");
+		/* no one sees the logo: DOSBox starts the PC at once */
+		if (fs::is_regular_file(DOSBOX_NO_LOGO, ec))
+			env.push_back(std::string("LD_PRELOAD=") + DOSBOX_NO_LOGO);
 	}
 	Marks marks{drive, {}, {}, {}};
 	ProcessControl control;

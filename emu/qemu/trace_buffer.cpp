@@ -11,8 +11,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <sys/stat.h>
+
+#include "next_definition.h"
 
 namespace {
 
@@ -59,17 +60,7 @@ bool is_trace(FILE *f)
 	return trace;
 }
 
-FlushFn real_fflush()
-{
-	static std::atomic<FlushFn> fn{nullptr};
-	FlushFn f = fn.load(std::memory_order_acquire);
-	if (!f) {
-		/* NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast) dlsym gives void * */
-		f = reinterpret_cast<FlushFn>(dlsym(RTLD_NEXT, "fflush"));
-		fn.store(f, std::memory_order_release);
-	}
-	return f;
-}
+emu::NextDefinition<FlushFn> real_fflush("fflush");
 
 } // namespace
 
@@ -77,6 +68,6 @@ extern "C" int fflush(FILE *f)
 {
 	if (f && is_trace(f))
 		return 0;
-	FlushFn flush = real_fflush();
+	FlushFn flush = real_fflush.get();
 	return flush ? flush(f) : EOF;
 }
