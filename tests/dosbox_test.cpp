@@ -1,8 +1,6 @@
 /* The real PITDEMO.COM in DOSBox, headless, standard output into a file. */
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "dosbox.h"
 #include "report.h"
 
@@ -18,14 +16,18 @@ TEST(Dosbox, ThreeLinesAndErrorlevel0)
 		ASSERT_EQ(out.compare(0, caption.size(), caption), 0)
 		    << "line " << n << ": " << out;
 		out.erase(0, caption.size());
-		std::smatch m;
-		ASSERT_TRUE(std::regex_search(out, m, std::regex("^(1[01]{0,7}|0)\r\n")))
+		/* the status in base 2 without leading zeros, then CR LF */
+		const size_t eol = out.find("\r\n");
+		const std::string digits = out.substr(0, eol);
+		ASSERT_TRUE(eol != std::string::npos && !digits.empty() && digits.size() <= 8 &&
+			    digits.find_first_not_of("01") == std::string::npos &&
+			    expect::binary((uint8_t)std::stoul(digits, nullptr, 2)) == digits)
 		    << "line " << n << " digits: " << out;
-		unsigned status = std::stoul(m[1].str(), nullptr, 2);
+		unsigned status = std::stoul(digits, nullptr, 2);
 		if (n == 2) { /* mode 3, lsb then msb, binary; NULL COUNT and OUT may vary */
-			EXPECT_EQ(status & 0x3F, 0x36u) << m[1];
+			EXPECT_EQ(status & 0x3F, 0x36u) << digits;
 		}
-		out.erase(0, m.length(0));
+		out.erase(0, eol + 2);
 	}
 	EXPECT_EQ(out, "") << "nothing after the three lines";
 	/* the program's own 4 s wait, in an emulator that keeps real time:

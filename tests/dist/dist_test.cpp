@@ -2,7 +2,7 @@
  * them, the boot floppy's layout, and the same bytes from every build. */
 #include <fstream>
 #include <gtest/gtest.h>
-#include <regex>
+#include <sstream>
 
 #include "boot_disk.h"
 #include "cp866.h"
@@ -32,6 +32,22 @@ Ran run(const std::vector<std::string> &argv, const fs::path &dir,
 	Ran r{p.started ? p.exit_status : -1, emu::slurp(log)};
 	fs::remove(log);
 	return r;
+}
+
+/* The line of mdir's listing that names `name`, split at its blanks. */
+std::vector<std::string> listed(const std::string &listing, const std::string &name)
+{
+	std::istringstream lines(listing);
+	std::string line;
+	while (std::getline(lines, line)) {
+		std::istringstream in(line);
+		std::vector<std::string> fields;
+		for (std::string f; in >> f;)
+			fields.push_back(f);
+		if (!fields.empty() && fields[0] == name)
+			return fields;
+	}
+	return {};
 }
 
 /* README.TXT as it must be: its source's lines in code page 866, CR LF. */
@@ -67,9 +83,9 @@ TEST_F(DistImages, TheDosFloppyListsTheProgramAndReadmeAndHoldsThemByteForByte)
 	for (const auto &f : files) {
 		SCOPED_TRACE(std::string(f.name) + "." + f.ext);
 		/* name, extension, size, and the fixed time */
-		std::regex row(std::string("\n") + f.name + " +" + f.ext + " +" +
-			       std::to_string(f.bytes.size()) + " 2027-01-01 +0:00");
-		EXPECT_TRUE(std::regex_search(list.out, row)) << list.out;
+		const std::vector<std::string> row = {f.name, f.ext, std::to_string(f.bytes.size()),
+						      "2027-01-01", "0:00"};
+		EXPECT_EQ(listed(list.out, f.name), row) << list.out;
 		const fs::path copy = dir / (std::string(f.name) + "." + f.ext);
 		Ran get = run({"mcopy", "-n", "-i", img, std::string("::") + f.name + "." + f.ext,
 			       copy.string()},
