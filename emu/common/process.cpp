@@ -131,7 +131,7 @@ struct Spawned {
  * own, killed when the thread that started it ends; returns once the exec
  * has happened or failed. */
 Spawned spawn(const std::string &file, const ExecVectors &vec, const fs::path &log,
-	      const std::string &cwd, int fd3)
+	      const std::string &cwd, int fd3, int fd4)
 {
 	Spawned s;
 	/* a thread that waits for the stop signals blocks them; its child must
@@ -170,10 +170,14 @@ Spawned spawn(const std::string &file, const ExecVectors &vec, const fs::path &l
 			_exit(127);
 		setpgid(0, 0);
 		sigprocmask(SIG_SETMASK, &no_signals, nullptr);
-		/* descriptor 3 last: `in` or `out` may be 3 until they are moved */
+		/* descriptors 3 and 4 last, through copies above them: `in`, `out`
+		 * or the other one may be 3 or 4 until they are moved */
+		int high3 = fd3 < 0 ? -1 : fcntl(fd3, F_DUPFD_CLOEXEC, 10);
+		int high4 = fd4 < 0 ? -1 : fcntl(fd4, F_DUPFD_CLOEXEC, 10);
 		if ((cwd.empty() || chdir(cwd.c_str()) == 0) && dup2(in.fd, 0) >= 0 &&
 		    dup2(out.fd, 1) >= 0 && dup2(out.fd, 2) >= 0 &&
-		    (fd3 < 0 || (fd3 == 3 ? fcntl(3, F_SETFD, 0) : dup2(fd3, 3)) >= 0))
+		    (fd3 < 0 || (high3 >= 0 && dup2(high3, 3) >= 0)) &&
+		    (fd4 < 0 || (high4 >= 0 && dup2(high4, 4) >= 0)))
 			execve(file.c_str(), vec.argv.data(), vec.envp.data());
 		int e = errno;
 		ssize_t n = write(report_w.fd, &e, sizeof(e));
@@ -260,8 +264,9 @@ ProcessRun run_process(const std::vector<std::string> &args, const std::vector<s
 		       const fs::path &log, int timeout_seconds, const ProcessControl &control)
 {
 	ProcessRun run;
-	Fd fd3;
-	fd3.fd = control.fd3; /* the child's copy is all it needs */
+	Fd fd3, fd4;
+	fd3.fd = control.fd3; /* the child's copies are all it needs */
+	fd4.fd = control.fd4;
 
 	if (args.empty()) {
 		run.error = "nothing to run";
@@ -272,8 +277,9 @@ ProcessRun run_process(const std::vector<std::string> &args, const std::vector<s
 		run.error = "could not start " + args[0] + ": not found on PATH";
 		return run;
 	}
-	Spawned s = spawn(file, ExecVectors(args, env), log, control.cwd.string(), fd3.fd);
+	Spawned s = spawn(file, ExecVectors(args, env), log, control.cwd.string(), fd3.fd, fd4.fd);
 	fd3.close();
+	fd4.close();
 	if (s.pid < 0) {
 		run.error = s.error;
 		return run;

@@ -28,9 +28,11 @@ struct ProcessControl {
 	std::filesystem::path cwd; /* where it runs; ours if empty */
 	/* Asked every 10 ms while it runs; false ends it (SIGTERM, then SIGKILL). */
 	std::function<bool()> watch;
-	/* A descriptor the child gets as its descriptor 3 (-1: none); ours is
+	/* Descriptors the child gets as its descriptors 3 and 4 (-1: none),
+	 * e.g. the ends of two pipes to talk with it while it runs; ours are
 	 * closed once the child is started, or could not be. */
 	int fd3 = -1;
+	int fd4 = -1;
 };
 
 /* Run argv[0] (looked up on PATH) with argv, the environment plus the

@@ -21,6 +21,7 @@ using Browser = TempFolder;
 
 TEST_F(Browser, FixturePagesLoadCleanlyWithEveryCasesPictureAndSound)
 {
+	pagetest::Chromium chromium; /* one for all the pages */
 	for (const char *name : {"accepted", "rejected", "hang", "flood", "quit", "portb"}) {
 		SCOPED_TRACE(name);
 		fs::path sub = dir / name;
@@ -28,7 +29,7 @@ TEST_F(Browser, FixturePagesLoadCleanlyWithEveryCasesPictureAndSound)
 		nlohmann::json r = pagetest::load_fixture(name, sub);
 		std::string error;
 		ASSERT_TRUE(write_page(r, sub / "index.html", error)) << error;
-		pagetest::check_page_in_browser(r, sub / "index.html");
+		pagetest::check_page_in_browser(chromium, r, sub / "index.html");
 	}
 }
 
@@ -36,13 +37,14 @@ TEST_F(Browser, FixturePagesLoadCleanlyWithEveryCasesPictureAndSound)
  * hang's stop at its moment. */
 TEST_F(Browser, FaultyRunsAreDrawnInTheBrowser)
 {
+	pagetest::Chromium chromium;
 	for (const char *name : {"flood", "hang"}) {
 		SCOPED_TRACE(name);
 		fs::path sub = dir / name;
 		nlohmann::json r = pagetest::load_fixture(name, sub);
 		std::string error;
 		ASSERT_TRUE(write_page(r, sub / "index.html", error)) << error;
-		pagetest::Loaded l = pagetest::load_page(sub / "index.html");
+		pagetest::Loaded l = chromium.load(sub / "index.html");
 		ASSERT_TRUE(l.ok) << l.error;
 		const std::string svg = pagetest::svg_of(l.dom, "timeline-console");
 		ASSERT_FALSE(svg.empty());
@@ -57,7 +59,7 @@ TEST_F(Browser, RejectedProgramsFaultsAreOnThePage)
 	nlohmann::json r = pagetest::load_fixture("rejected", dir);
 	std::string error;
 	ASSERT_TRUE(write_page(r, dir / "index.html", error)) << error;
-	pagetest::Loaded l = pagetest::load_page(dir / "index.html");
+	pagetest::Loaded l = pagetest::Chromium().load(dir / "index.html");
 	ASSERT_TRUE(l.ok) << l.error;
 	EXPECT_NE(l.dom.find("<title>MODE3.COM: FAILS</title>"), std::string::npos);
 	for (const auto &c : r["cases"])
@@ -73,9 +75,43 @@ TEST_F(Browser, APageThatFetchesIsCaughtOnTheConsole)
 	    << "<!DOCTYPE html><html><head><meta http-equiv=\"Content-Security-Policy\" "
 	       "content=\"default-src 'none'\"></head><body>"
 	       "<img src=\"http://127.0.0.1:9/x.png\"></body></html>";
-	pagetest::Loaded l = pagetest::load_page(dir / "fetches.html");
+	pagetest::Loaded l = pagetest::Chromium().load(dir / "fetches.html");
 	ASSERT_TRUE(l.ok) << l.error;
 	EXPECT_FALSE(l.console.empty());
+}
+
+/* Every way a page speaks is caught, each on its own page: pages loaded
+ * one after another in one browser, a quiet page after each, which must
+ * stay quiet (nothing a page said is taken for the next one's). */
+TEST_F(Browser, WhatEachPageSaysIsCaughtOnItsOwnConsole)
+{
+	const struct {
+		const char *what, *body, *heard;
+	} pages[] = {
+	    {"console", "<script>console.error('from', 'the page')</script>", "from the page"},
+	    {"uncaught", "<script>throw new Error('thrown here')</script>", "thrown here"},
+	    {"rejected", "<script>Promise.reject(new Error('not kept'))</script>", "not kept"},
+	    {"missing", "<img src=\"no-such.png\">", "ERR_FILE_NOT_FOUND"},
+	    {"dialog", "<script>alert('hello')</script>", "hello"},
+	};
+	std::ofstream(dir / "quiet.html")
+	    << "<!DOCTYPE html><html><body><p>quiet</p></body></html>";
+	pagetest::Chromium chromium;
+	for (const auto &p : pages) {
+		SCOPED_TRACE(p.what);
+		fs::path html = dir / (std::string(p.what) + ".html");
+		std::ofstream(html) << "<!DOCTYPE html><html><body>" << p.body << "</body></html>";
+		pagetest::Loaded l = chromium.load(html);
+		ASSERT_TRUE(l.ok) << l.error;
+		std::string all;
+		for (const std::string &m : l.console)
+			all += m + "\n";
+		EXPECT_NE(all.find(p.heard), std::string::npos) << all;
+		pagetest::Loaded q = chromium.load(dir / "quiet.html");
+		ASSERT_TRUE(q.ok) << q.error;
+		EXPECT_NE(q.dom.find("<p>quiet</p>"), std::string::npos);
+		EXPECT_TRUE(q.console.empty()) << q.console.front();
+	}
 }
 
 } // namespace

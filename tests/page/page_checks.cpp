@@ -35,12 +35,12 @@ std::string src_of(const std::string &dom, const std::string &id)
 
 } // namespace
 
-void check_page_in_browser(const nlohmann::json &record, const fs::path &html)
+void check_page_in_browser(Chromium &chromium, const nlohmann::json &record, const fs::path &html)
 {
 	/* a screenshot tall enough for every case's section, in the same run */
 	const Shot shot{html.parent_path() / "index.png", 1240,
 			400 + 1250 * (int)record["cases"].size()};
-	Loaded l = load_page(html, &shot);
+	Loaded l = chromium.load(html, &shot);
 	ASSERT_TRUE(l.ok) << l.error;
 	for (const std::string &m : l.console)
 		ADD_FAILURE() << "console: " << m;

@@ -10,10 +10,11 @@
 
 namespace pagetest {
 
-/* Opens the page in Chromium: no console messages, each case's timeline
+/* Opens the page in the Chromium: no console messages, each case's timeline
  * (and its audio, where it has a recording, linked to a file that is
  * there), and a screenshot kept beside it as index.png. */
-void check_page_in_browser(const nlohmann::json &record, const std::filesystem::path &html);
+void check_page_in_browser(Chromium &chromium, const nlohmann::json &record,
+			   const std::filesystem::path &html);
 
 } // namespace pagetest
 

@@ -22,7 +22,8 @@ TEST(RealRun, PitdemosPageLoadsWithEveryCasesPictureAndSound)
 	ASSERT_TRUE(record.contains("page") && record["page"].is_string());
 	fs::path html = record["page"].get<std::string>();
 	ASSERT_TRUE(fs::is_regular_file(html)) << html;
-	pagetest::check_page_in_browser(record, html);
+	pagetest::Chromium chromium;
+	pagetest::check_page_in_browser(chromium, record, html);
 	std::printf("page: %s\nscreenshot: %s\n", html.c_str(),
 		    (html.parent_path() / "index.png").c_str());
 }

@@ -1,5 +1,6 @@
 /* Starting a process as the emulator harnesses do (emu/common). */
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
@@ -163,6 +164,77 @@ TEST(RunProcess, RunsInTheFolderGivenUntilWatchSaysStop)
 	EXPECT_EQ(emu::slurp(log), fs::canonical(dir).string() + "\n");
 	fs::remove_all(dir);
 }
+
+/* A child that talks on two pipes while it runs, as its descriptors 3
+ * and 4, also when our ends for it have those numbers the other way round;
+ * the reply ends with it (our copy of its end is closed). */
+class TwoPipes : public testing::TestWithParam<bool>
+{
+};
+
+TEST_P(TwoPipes, TheChildReadsOn3AndWritesOn4)
+{
+	const bool swapped = GetParam();
+	int to[2], from[2];
+	ASSERT_EQ(pipe2(to, O_CLOEXEC), 0);
+	ASSERT_EQ(pipe2(from, O_CLOEXEC), 0);
+	int saved[2] = {-1, -1}; /* whatever held 3 and 4, kept aside */
+	if (swapped) {
+		for (int n : {3, 4})
+			saved[n - 3] = fcntl(n, F_DUPFD_CLOEXEC, 20);
+		for (int *fd : {&to[0], &to[1], &from[0], &from[1]}) { /* out of the way */
+			int high = fcntl(*fd, F_DUPFD_CLOEXEC, 20);
+			close(*fd);
+			*fd = high;
+		}
+		/* the child's read end at 4, its write end at 3 */
+		ASSERT_EQ(dup3(to[0], 4, O_CLOEXEC), 4);
+		ASSERT_EQ(dup3(from[1], 3, O_CLOEXEC), 3);
+		close(to[0]);
+		close(from[1]);
+		to[0] = 4;
+		from[1] = 3;
+	}
+	fs::path log = testing::TempDir() + "process_test_" + std::to_string(getpid()) + ".log";
+	emu::ProcessRun r;
+	emu::ProcessControl control;
+	control.fd3 = to[0];
+	control.fd4 = from[1];
+	std::thread child([&] {
+		r = emu::run_process(
+		    {"sh", "-c", "read a <&3; echo \"[$a]\" >&4; read b <&3; echo \"[$b]\" >&4"},
+		    {}, log, 20, control);
+	});
+	std::string heard;
+	char buf[64];
+	ssize_t n;
+	for (const char *line : {"one\n", "two\n"}) {
+		EXPECT_EQ(write(to[1], line, 4), 4);
+		size_t want = heard.size() + 6;
+		while (heard.size() < want && (n = read(from[0], buf, sizeof buf)) > 0)
+			heard.append(buf, n);
+	}
+	while ((n = read(from[0], buf, sizeof buf)) > 0) /* to its end: no copy kept open */
+		heard.append(buf, n);
+	child.join();
+	close(to[1]);
+	close(from[0]);
+	for (int i = 0; i < 2; i++)
+		if (saved[i] >= 0) {
+			dup2(saved[i], i + 3);
+			close(saved[i]);
+		}
+
+	EXPECT_EQ(heard, "[one]\n[two]\n");
+	EXPECT_EQ(r.exit_status, 0) << r.error << emu::slurp(log);
+	EXPECT_EQ(emu::slurp(log), "");
+	fs::remove(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, TwoPipes, testing::Bool(),
+			 [](const testing::TestParamInfo<bool> &i) {
+				 return i.param ? "OursAt4And3" : "OursAtNumbersOfTheirOwn";
+			 });
 
 TEST(TempDir, IsGoneWithEverythingInIt)
 {
