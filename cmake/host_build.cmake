@@ -16,15 +16,16 @@ endif()
 # read the emulators' traces and recordings. The rest runs for no time and
 # is compiled for the debugger (-Og), in half the time: the tests (every
 # target that links GoogleTest; what they test is compiled, optimised, in
-# the libraries they link), the command-line front ends (CLI11's parsers),
-# the page, the size table and the CPU's benchmark (its CPU is sim_cpu).
-# The tests share one precompiled <gtest/gtest.h> (with <filesystem>, which
-# most of them include), the front ends one <CLI/CLI.hpp> (made by the
-# first of them). A precompiled header serves only compiles with the flags
-# and macros it was made with: its maker has none of its own.
+# the libraries they link), the command-line front ends and their parser
+# (emu_command_line: the one source that compiles CLI11, whose interface,
+# emu/common/command_line.h, is all the front ends include), the page, the
+# size table and the CPU's benchmark (its CPU is sim_cpu). The tests share
+# one precompiled <gtest/gtest.h> (with <filesystem>, which most of them
+# include). A precompiled header serves only compiles with the flags and
+# macros it was made with: its maker has none of its own.
 set(QUICK_CODEGEN -Og)
 set(FRONT_END_TARGETS verify_cli qemu-run dosbox-run bochs-run pitpage comsize bootimg)
-set(QUICK_TARGETS pitverify verify_page comsize_lib cpu_bench)
+set(QUICK_TARGETS pitverify verify_page comsize_lib cpu_bench emu_command_line)
 
 # The host code's warnings beyond -Wall -Wextra (the DOS builds keep those
 # two): names that hide others, casts that drop const, float to integer,
@@ -43,8 +44,6 @@ check_linker_flag(CXX -fuse-ld=gold HOST_LINKS_WITH_GOLD)
 # Called at the end of the top-level CMakeLists.txt: applies the above to
 # every target.
 function(apply_host_build_settings)
-  list(GET FRONT_END_TARGETS 0 cli11_pch)
-  target_precompile_headers(${cli11_pch} PRIVATE <CLI/CLI.hpp>)
   if(TARGET GTest::gtest)
     # a target of its own, which the tests' definitions stay off
     add_library(gtest_pch OBJECT ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/gtest_pch.cpp)
@@ -65,11 +64,9 @@ function(apply_host_build_settings)
     endif()
     target_compile_options(${t} PRIVATE ${HOST_WARNINGS})
     get_target_property(libs ${t} LINK_LIBRARIES)
-    if(t IN_LIST FRONT_END_TARGETS)
-      set(pch ${cli11_pch})
-    elseif(libs MATCHES "GTest::gtest")
+    if(libs MATCHES "GTest::gtest")
       set(pch gtest_pch)
-    elseif(t IN_LIST QUICK_TARGETS)
+    elseif(t IN_LIST QUICK_TARGETS OR t IN_LIST FRONT_END_TARGETS)
       set(pch)
     else()
       continue()

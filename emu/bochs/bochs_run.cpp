@@ -18,18 +18,19 @@ int run(int argc, char **argv)
 	emu::BochsOptions options;
 	std::string com;
 
-	CLI::App app("Runs a DOS .COM program once on Bochs's PC (its own CPU, 8254, speaker and "
-		     "BIOS) with our DOS stand-in booted from a floppy, standard output on the "
-		     "console, on Bochs's own clock (4 million instructions a second, whatever the "
-		     "host does: every run of a program is the same). Prints what the program "
-		     "wrote (in UTF-8), its exit status, how long it ran and the tones the "
-		     "speaker played (as Bochs tells each beep), all by that clock.",
-		     "bochs-run");
+	emu::OptionParser app(
+	    "Runs a DOS .COM program once on Bochs's PC (its own CPU, 8254, speaker and "
+	    "BIOS) with our DOS stand-in booted from a floppy, standard output on the "
+	    "console, on Bochs's own clock (4 million instructions a second, whatever the "
+	    "host does: every run of a program is the same). Prints what the program "
+	    "wrote (in UTF-8), its exit status, how long it ran and the tones the "
+	    "speaker played (as Bochs tells each beep), all by that clock.",
+	    "bochs-run");
 	emu::add_program_and_timeout(app, com, options.timeout_seconds, "Bochs");
-	app.add_option("--workdir", options.workdir,
-		       "keep the run's files here (made if missing): floppy.img, bochsrc, "
-		       "bochs.cmds, bochs.out, bochs.log; by default nothing is kept")
-	    ->type_name("DIR");
+	app.option("--workdir", options.workdir,
+		   "keep the run's files here (made if missing): floppy.img, bochsrc, "
+		   "bochs.cmds, bochs.out, bochs.log; by default nothing is kept")
+	    .type_name("DIR");
 	app.footer("The time limit (--timeout) is on Bochs's clock from the program's start; "
 		   "the host gives Bochs 30 s more of its own time, and a CPU halted with "
 		   "interrupts off (Bochs's clock stops there) ends the run at once.\n"
@@ -37,7 +38,7 @@ int run(int argc, char **argv)
 		   "such file, not a regular file, empty or over 65280 bytes, Bochs missing or "
 		   "failing, no network namespace for it, the time limit, Ctrl-C), with the "
 		   "reason.");
-	if (int status = emu::parse_command_line(app, argc, argv); status >= 0)
+	if (int status = app.parse(argc, argv); status >= 0)
 		return status;
 
 	std::string bytes, error;

@@ -18,32 +18,33 @@ int run(int argc, char **argv)
 	emu::DosboxOptions options;
 	std::string com;
 
-	CLI::App app("Runs a DOS .COM program once in DOSBox. Headless (the default), standard "
-		     "output goes to a file on DOSBox's drive C: and is printed here in UTF-8, "
-		     "then the exit status. With --window, DOSBox's window shows the program and "
-		     "plays the speaker.",
-		     "dosbox-run");
+	emu::OptionParser app(
+	    "Runs a DOS .COM program once in DOSBox. Headless (the default), standard "
+	    "output goes to a file on DOSBox's drive C: and is printed here in UTF-8, "
+	    "then the exit status. With --window, DOSBox's window shows the program and "
+	    "plays the speaker.",
+	    "dosbox-run");
 	emu::add_program_and_timeout(app, com, options.timeout_seconds, "DOSBox");
-	CLI::Option *window = app.add_flag(
-	    "--window", options.window,
-	    "show DOSBox's window (needs a display); it closes by itself a few seconds "
-	    "after the program ends, at once on a key");
-	app.add_option("--close-after", options.close_after_seconds,
-		       "with --window: seconds the window stays after the program ends")
-	    ->default_val(options.close_after_seconds)
-	    ->type_name("SECONDS")
-	    ->check(emu::whole_number(0, 3600, "whole seconds from 0 to 3600"))
-	    ->needs(window);
-	app.add_option("--workdir", options.workdir,
-		       "keep the run's files here: dosbox.conf, dosbox.log, RUN.BAT, OUT.TXT "
-		       "(standard output), RC.TXT (exit status); by default nothing is kept")
-	    ->type_name("DIR");
+	emu::Option window =
+	    app.flag("--window", options.window,
+		     "show DOSBox's window (needs a display); it closes by itself a few seconds "
+		     "after the program ends, at once on a key");
+	app.option("--close-after", options.close_after_seconds,
+		   "with --window: seconds the window stays after the program ends")
+	    .default_val(options.close_after_seconds)
+	    .type_name("SECONDS")
+	    .check(emu::whole_number(0, 3600, "whole seconds from 0 to 3600"))
+	    .needs(window);
+	app.option("--workdir", options.workdir,
+		   "keep the run's files here: dosbox.conf, dosbox.log, RUN.BAT, OUT.TXT "
+		   "(standard output), RC.TXT (exit status); by default nothing is kept")
+	    .type_name("DIR");
 	app.footer("Exit status: the program's own (0 to 255); 2 when it could not be run "
 		   "(no such file, not a regular file, empty or over 65280 bytes, DOSBox "
 		   "missing or failing, the time limit, Ctrl-C), with the reason on standard "
 		   "error. DOSBox runs on a private copy in a temporary folder, removed on "
 		   "every exit.");
-	if (int status = emu::parse_command_line(app, argc, argv); status >= 0)
+	if (int status = app.parse(argc, argv); status >= 0)
 		return status;
 
 	emu::catch_interrupts();

@@ -2,7 +2,6 @@
  * pitpage RECORD.json [-o FILE]: writes the page of a verification (one
  * HTML file, its recordings linked) from the verifier's record.
  */
-#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -73,22 +72,21 @@ bool read_record(const fs::path &path, nlohmann::json &record, std::string &why)
 
 int run(int argc, char **argv)
 {
-	CLI::App app{"Writes the page of a verification: one HTML file with each case's verdict, "
-		     "setting, output, figures and faults, a timeline picture of the run and "
-		     "the speaker's recording (linked, beside it in the case's folder). Exit "
-		     "status: 0 when the page is written, 2 when it could not be (no such "
-		     "record, not JSON, not a record of this verifier's schema, or one of no "
-		     "cases, no place to write).",
-		     "pitpage"};
+	emu::OptionParser app{
+	    "Writes the page of a verification: one HTML file with each case's verdict, "
+	    "setting, output, figures and faults, a timeline picture of the run and "
+	    "the speaker's recording (linked, beside it in the case's folder). Exit "
+	    "status: 0 when the page is written, 2 when it could not be (no such "
+	    "record, not JSON, not a record of this verifier's schema, or one of no "
+	    "cases, no place to write).",
+	    "pitpage"};
 	std::string record_path, out;
-	app.add_option("RECORD", record_path, "the verifier's record (JSON)")
-	    ->required()
-	    ->type_name("");
-	app.add_option("-o,--output", out,
-		       "the page to write (default: the record's \"page\", else index.html "
-		       "in the record's \"workdir\", else beside the record)")
-	    ->type_name("FILE");
-	if (int status = emu::parse_command_line(app, argc, argv); status >= 0)
+	app.option("RECORD", record_path, "the verifier's record (JSON)").required().type_name("");
+	app.option("-o,--output", out,
+		   "the page to write (default: the record's \"page\", else index.html "
+		   "in the record's \"workdir\", else beside the record)")
+	    .type_name("FILE");
+	if (int status = app.parse(argc, argv); status >= 0)
 		return status;
 
 	nlohmann::json record;

@@ -91,50 +91,51 @@ int run(int argc, char **argv)
 	std::string com;
 	bool file = false;
 
-	CLI::App app("Runs a DOS .COM program once on QEMU's PC (SeaBIOS) with our DOS stand-in, "
-		     "headless. Prints what the program wrote to standard output (in UTF-8), its "
-		     "exit status, and the tone the speaker played, measured from QEMU's WAV "
-		     "recording.",
-		     "qemu-run");
+	emu::OptionParser app(
+	    "Runs a DOS .COM program once on QEMU's PC (SeaBIOS) with our DOS stand-in, "
+	    "headless. Prints what the program wrote to standard output (in UTF-8), its "
+	    "exit status, and the tone the speaker played, measured from QEMU's WAV "
+	    "recording.",
+	    "qemu-run");
 	emu::add_program_and_timeout(app, com, options.timeout_seconds, "QEMU");
-	app.add_flag("--file", file, "standard output is a file (AX=4400h says so), not a console");
-	app.add_flag("--counter0-mode3", c.counter0_mode3,
-		     "counter 0 set to mode 3 before the start, as an IBM BIOS does (else mode 2, "
-		     "as QEMU's BIOS leaves it)");
-	app.add_option("--counter0-count", c.counter0_count,
-		       "counter 0 set to this count before the start (2 to 65536), the BIOS's "
-		       "tick handler left on IRQ 0 as a crashed game leaves it")
-	    ->type_name("COUNT")
-	    ->check(emu::whole_number(2, 65536, "a count from 2 to 65536"));
-	app.add_option("--icount-shift", c.icount_shift,
-		       "the PC's speed: QEMU's clock advances 2^N ns per instruction, whatever the "
-		       "host does (8: about 3.9 M instructions a second, a fast 386; 9: about 2 M, "
-		       "a slow 386; 7: about 7.8 M, a 486)")
-	    ->type_name("N")
-	    ->check(emu::whole_number(0, 10, "a shift from 0 to 10"))
-	    ->default_val(c.icount_shift);
-	app.add_flag("--portb-on", c.portb_on, "port B's bits 0 and 1 set before the start");
-	app.add_flag("--dos-clobbers-high", c.dos_clobbers_high,
-		     "every INT 21h returns with the upper halves of EAX-EBP changed");
+	app.flag("--file", file, "standard output is a file (AX=4400h says so), not a console");
+	app.flag("--counter0-mode3", c.counter0_mode3,
+		 "counter 0 set to mode 3 before the start, as an IBM BIOS does (else mode 2, "
+		 "as QEMU's BIOS leaves it)");
+	app.option("--counter0-count", c.counter0_count,
+		   "counter 0 set to this count before the start (2 to 65536), the BIOS's "
+		   "tick handler left on IRQ 0 as a crashed game leaves it")
+	    .type_name("COUNT")
+	    .check(emu::whole_number(2, 65536, "a count from 2 to 65536"));
+	app.option("--icount-shift", c.icount_shift,
+		   "the PC's speed: QEMU's clock advances 2^N ns per instruction, whatever the "
+		   "host does (8: about 3.9 M instructions a second, a fast 386; 9: about 2 M, "
+		   "a slow 386; 7: about 7.8 M, a 486)")
+	    .type_name("N")
+	    .check(emu::whole_number(0, 10, "a shift from 0 to 10"))
+	    .default_val(c.icount_shift);
+	app.flag("--portb-on", c.portb_on, "port B's bits 0 and 1 set before the start");
+	app.flag("--dos-clobbers-high", c.dos_clobbers_high,
+		 "every INT 21h returns with the upper halves of EAX-EBP changed");
 	const std::map<std::string, emu::QemuCase::Writes> writes = {
 	    {"normal", emu::QemuCase::Writes::normal},
 	    {"fail", emu::QemuCase::Writes::fail},
 	    {"short", emu::QemuCase::Writes::short_by_one}};
 	std::string how = "normal";
-	app.add_option("--writes", how,
-		       "how AH=40h writes go: normal, fail (access denied) or short (one byte "
-		       "short)")
-	    ->type_name("HOW")
-	    ->check(emu::one_of({"normal", "fail", "short"}));
-	CLI::Option *workdir =
-	    app.add_option("--workdir", options.workdir,
-			   "keep the run's files here: speaker.wav, console.out (standard output), "
-			   "qemu.log, trace.log with --keep-trace; by default nothing is kept")
-		->type_name("DIR");
+	app.option("--writes", how,
+		   "how AH=40h writes go: normal, fail (access denied) or short (one byte "
+		   "short)")
+	    .type_name("HOW")
+	    .check(emu::one_of({"normal", "fail", "short"}));
+	emu::Option workdir =
+	    app.option("--workdir", options.workdir,
+		       "keep the run's files here: speaker.wav, console.out (standard output), "
+		       "qemu.log, trace.log with --keep-trace; by default nothing is kept")
+		.type_name("DIR");
 	/* the trace is kept where the run's files are: without a folder named, none */
-	app.add_flag("--keep-trace", options.keep_trace,
-		     "with --workdir: keep QEMU's trace of port accesses (large) there")
-	    ->needs(workdir);
+	app.flag("--keep-trace", options.keep_trace,
+		 "with --workdir: keep QEMU's trace of port accesses (large) there")
+	    .needs(workdir);
 	app.footer("Exit status: the program's own (0 to 255); 2 when it could not be run or "
 		   "did not exit (no such file, not a regular file, empty or over 65280 "
 		   "bytes, QEMU missing or failing, the time limit, a DOS call the stand-in "
@@ -143,7 +144,7 @@ int run(int argc, char **argv)
 		   " s of the PC's own time after its start is stopped then (QEMU's "
 		   "watchdog, on the guest's clock); --timeout is the host's backstop. QEMU "
 		   "runs on a private copy in a temporary folder, removed on every exit.");
-	if (int status = emu::parse_command_line(app, argc, argv); status >= 0)
+	if (int status = app.parse(argc, argv); status >= 0)
 		return status;
 	c.console = !file;
 	c.writes = writes.at(how);

@@ -51,23 +51,24 @@ std::string tool_name(int argc, const char *const *argv)
 int parse_command_line(int argc, const char *const *argv, CommandLine &cl, std::string &out,
 		       std::string &err)
 {
-	CLI::App app{"Runs a PITDEMO-like .COM program on emulated PCs (QEMU, DOSBox and Bochs) "
-		     "and judges, from the outside, whether it does exactly what PITDEMO must.",
-		     tool_name(argc, argv)};
+	emu::OptionParser app{
+	    "Runs a PITDEMO-like .COM program on emulated PCs (QEMU, DOSBox and Bochs) "
+	    "and judges, from the outside, whether it does exactly what PITDEMO must.",
+	    tool_name(argc, argv)};
 	std::vector<std::string> names = case_names();
 
-	app.add_option("PATH.COM", cl.com, "the program to judge")->required()->type_name("");
-	app.add_option("--json", cl.json, "write the record to FILE, not into the run's folder")
-	    ->type_name("FILE");
-	app.add_option("--workdir", cl.runs,
-		       "make the run's folder inside DIR, not in NAME.verify beside the program")
-	    ->type_name("DIR");
-	app.add_option("--case", cl.options.cases,
-		       "run only this case, one of those below (repeat for more)")
-	    ->type_name("NAME")
-	    ->check(emu::one_of(names));
-	app.add_flag("--keep-trace", cl.options.keep_trace,
-		     "keep QEMU's trace of every port access (large) in each case's folder");
+	app.option("PATH.COM", cl.com, "the program to judge").required().type_name("");
+	app.option("--json", cl.json, "write the record to FILE, not into the run's folder")
+	    .type_name("FILE");
+	app.option("--workdir", cl.runs,
+		   "make the run's folder inside DIR, not in NAME.verify beside the program")
+	    .type_name("DIR");
+	app.option("--case", cl.options.cases,
+		   "run only this case, one of those below (repeat for more)")
+	    .type_name("NAME")
+	    .check(emu::one_of(names));
+	app.flag("--keep-trace", cl.options.keep_trace,
+		 "keep QEMU's trace of every port access (large) in each case's folder");
 	emu::add_timeout(
 	    app, cl.options.timeout_seconds,
 	    "an emulator's run (the program hangs: a FAIL; on QEMU a backstop, as QEMU "
@@ -75,16 +76,7 @@ int parse_command_line(int argc, const char *const *argv, CommandLine &cl, std::
 		std::to_string(emu::guest_limit_seconds()) + " s of the PC's time)");
 	app.footer(footer());
 
-	std::ostringstream o, e;
-	try {
-		app.parse(argc, argv);
-	} catch (const CLI::ParseError &x) {
-		int status = app.exit(x, o, e);
-		out = o.str();
-		err = e.str();
-		return status == 0 ? 0 : 2;
-	}
-	return -1;
+	return app.parse(argc, argv, out, err);
 }
 
 } // namespace verify

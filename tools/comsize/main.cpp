@@ -5,13 +5,13 @@
  * is within --max), 1 when it is over --max, 2 when it cannot be told:
  * among that, no line information in the ELF, or a part with no bytes.
  */
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
 
+#include "command_line.h"
 #include "interrupt.h"
 #include "listing.h"
 #include "objdump.h"
@@ -27,33 +27,31 @@ void row(const std::string &name, const comsize::PartSize &s, int indent)
 
 int run(int argc, char **argv)
 {
-	CLI::App app{"Prints where the bytes of a .COM go, by part of the program, read from the "
-		     "ELF it was copied from (symbols and line information, inlined code charged "
-		     "to the function it was written in). The 66/67 column counts the operand- "
-		     "and address-size prefix bytes within each part's code; code no part claims "
-		     "shows as other. Exit status 0 when the parts add up to the image (and to "
-		     "--com's size, within --max), 1 when the total is over --max, 2 when it "
-		     "cannot be told (no line information in the ELF, or a part that comes "
-		     "out empty)."};
+	emu::OptionParser app{
+	    "Prints where the bytes of a .COM go, by part of the program, read from the "
+	    "ELF it was copied from (symbols and line information, inlined code charged "
+	    "to the function it was written in). The 66/67 column counts the operand- "
+	    "and address-size prefix bytes within each part's code; code no part claims "
+	    "shows as other. Exit status 0 when the parts add up to the image (and to "
+	    "--com's size, within --max), 1 when the total is over --max, 2 when it "
+	    "cannot be told (no line information in the ELF, or a part that comes "
+	    "out empty)."};
 	std::string elf, com, root, objdump = "objdump";
 	unsigned goal = 0, max = 0;
 	bool detail = false;
 
-	app.add_option("elf", elf, "the linked program, before objcopy")
-	    ->required()
-	    ->check(CLI::ExistingFile);
-	app.add_option("--com", com, "the .COM made from it: the table's total must be its size")
-	    ->check(CLI::ExistingFile);
-	app.add_option("--root", root, "source folder the part rules' paths are relative to");
-	app.add_option("--objdump", objdump, "objdump to read the ELF with")->capture_default_str();
-	app.add_option("--goal", goal, "size goal in bytes, shown beside the total");
-	app.add_option("--max", max, "exit 1 when the total is over this many bytes");
-	app.add_flag("--detail", detail, "each part's files and functions too");
-	try {
-		app.parse(argc, argv);
-	} catch (const CLI::ParseError &e) {
-		return app.exit(e) == 0 ? 0 : 2;
-	}
+	app.option("elf", elf, "the linked program, before objcopy")
+	    .required()
+	    .check(emu::existing_file());
+	app.option("--com", com, "the .COM made from it: the table's total must be its size")
+	    .check(emu::existing_file());
+	app.option("--root", root, "source folder the part rules' paths are relative to");
+	app.option("--objdump", objdump, "objdump to read the ELF with").capture_default_str();
+	app.option("--goal", goal, "size goal in bytes, shown beside the total");
+	app.option("--max", max, "exit 1 when the total is over this many bytes");
+	app.flag("--detail", detail, "each part's files and functions too");
+	if (int status = app.parse(argc, argv); status >= 0)
+		return status;
 
 	comsize::Breakdown b;
 	emu::catch_interrupts(); /* Ctrl-C ends objdump and removes its folder */
