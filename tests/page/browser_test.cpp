@@ -68,31 +68,23 @@ TEST_F(Browser, RejectedProgramsFaultsAreOnThePage)
 			    << f["text"];
 }
 
-/* The console check itself: a page that reaches out is caught. */
-TEST_F(Browser, APageThatFetchesIsCaughtOnTheConsole)
-{
-	std::ofstream(dir / "fetches.html")
-	    << "<!DOCTYPE html><html><head><meta http-equiv=\"Content-Security-Policy\" "
-	       "content=\"default-src 'none'\"></head><body>"
-	       "<img src=\"http://127.0.0.1:9/x.png\"></body></html>";
-	pagetest::Loaded l = pagetest::Chromium().load(dir / "fetches.html");
-	ASSERT_TRUE(l.ok) << l.error;
-	EXPECT_FALSE(l.console.empty());
-}
-
-/* Every way a page speaks is caught, each on its own page: pages loaded
- * one after another in one browser, a quiet page after each, which must
- * stay quiet (nothing a page said is taken for the next one's). */
-TEST_F(Browser, WhatEachPageSaysIsCaughtOnItsOwnConsole)
+/* The console check itself: a page that reaches out is caught, and every
+ * other way a page speaks, each on its own page. The pages are loaded one
+ * after another in one browser, a quiet page after each, which must stay
+ * quiet (nothing a page said is taken for the next one's). */
+TEST_F(Browser, APageThatFetchesOrSpeaksIsCaughtOnItsOwnConsole)
 {
 	const struct {
-		const char *what, *body, *heard;
+		const char *what, *head, *body, *heard;
 	} pages[] = {
-	    {"console", "<script>console.error('from', 'the page')</script>", "from the page"},
-	    {"uncaught", "<script>throw new Error('thrown here')</script>", "thrown here"},
-	    {"rejected", "<script>Promise.reject(new Error('not kept'))</script>", "not kept"},
-	    {"missing", "<img src=\"no-such.png\">", "ERR_FILE_NOT_FOUND"},
-	    {"dialog", "<script>alert('hello')</script>", "hello"},
+	    {"fetches",
+	     "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'\">",
+	     "<img src=\"http://127.0.0.1:9/x.png\">", "Content Security Policy"},
+	    {"console", "", "<script>console.error('from', 'the page')</script>", "from the page"},
+	    {"uncaught", "", "<script>throw new Error('thrown here')</script>", "thrown here"},
+	    {"rejected", "", "<script>Promise.reject(new Error('not kept'))</script>", "not kept"},
+	    {"missing", "", "<img src=\"no-such.png\">", "ERR_FILE_NOT_FOUND"},
+	    {"dialog", "", "<script>alert('hello')</script>", "hello"},
 	};
 	std::ofstream(dir / "quiet.html")
 	    << "<!DOCTYPE html><html><body><p>quiet</p></body></html>";
@@ -100,7 +92,8 @@ TEST_F(Browser, WhatEachPageSaysIsCaughtOnItsOwnConsole)
 	for (const auto &p : pages) {
 		SCOPED_TRACE(p.what);
 		fs::path html = dir / (std::string(p.what) + ".html");
-		std::ofstream(html) << "<!DOCTYPE html><html><body>" << p.body << "</body></html>";
+		std::ofstream(html) << "<!DOCTYPE html><html><head>" << p.head << "</head><body>"
+				    << p.body << "</body></html>";
 		pagetest::Loaded l = chromium.load(html);
 		ASSERT_TRUE(l.ok) << l.error;
 		std::string all;
