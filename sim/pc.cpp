@@ -14,6 +14,11 @@ Pc::Pc(const Config &config)
 	if (n < 1 || n > PIT_MAX_COUNT)
 		throw ModelError("counter 0's count " + std::to_string(n) + " is not 1..65536");
 	heap_.resize(config.heap_bytes);
+	/* room for a whole run's accesses (a four-second wait polled as
+	 * fast as a fast PC polls makes two million), which costs no memory
+	 * untouched: grown access by access, the trace is copied and its
+	 * pages taken anew at each doubling */
+	trace_.reserve(size_t{1} << 22);
 	/* What the BIOS set up (or a program left): the clock tick on counter
 	 * 0, in mode 3 on an IBM-style BIOS, which also runs memory refresh
 	 * on counter 1, in mode 2 on QEMU's. */
@@ -57,6 +62,8 @@ void Pc::advance(uint64_t clocks)
 		waiting_ += irqs;
 		return;
 	}
+	if (!irqs)
+		return;
 	tick(irqs);
 	raised_ += irqs;
 }

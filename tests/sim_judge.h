@@ -18,8 +18,10 @@ inline emu::ProgramTrace program_trace(const sim::Pc &pc, const sim::Outcome &o)
 	auto us = [t0](uint64_t clocks) { return (int64_t)((clocks - t0) * 1000000 / PIT_HZ); };
 
 	tr.started = true;
-	for (const sim::PortAccess &a : t)
-		tr.ports.push_back({us(a.time), a.port, a.value, a.out, 1, {}});
+	/* sized at once and filled in place: a run holds millions */
+	tr.ports.resize(t.size());
+	for (size_t i = 0; i < t.size(); i++)
+		tr.ports[i] = {us(t[i].time), t[i].port, t[i].value, t[i].out, 1, {}};
 	for (const sim::StdoutWrite &w : pc.writes())
 		tr.dos.push_back({us(w.time), us(w.time), 0x40, 0x00, 1, w.bytes.substr(0, w.taken),
 				  w.accesses_before});

@@ -84,11 +84,8 @@ std::string pit_meaning(const PitAccess &t, const emu::PortAccess &a)
 	return "read of port 0x43, which is write only";
 }
 
-std::string port_meaning(PitReads &pit, const emu::PortAccess &a, size_t index, bool text)
+std::string port_meaning(const PitAccess &t, const emu::PortAccess &a)
 {
-	const PitAccess t = pit.next(a, index);
-	if (!text)
-		return "";
 	if (a.port >= PORT_PIT_COUNTER0 && a.port <= PORT_PIT_MODE)
 		return pit_meaning(t, a);
 	if (a.port == PORT_PS2_CTRLB)
@@ -120,22 +117,30 @@ std::string dos_meaning(const emu::DosCall &d)
 	}
 }
 
-Polls summarise(const std::vector<int64_t> &at)
+/* The wait's polls from their times in order, which for_each hands to a
+ * function, twice (their span, then the buckets): a poll loop's millions
+ * are never held. */
+template <typename ForEach> Polls summarise(ForEach for_each)
 {
 	Polls polls;
+	int64_t prev = 0;
 
-	if (at.empty())
+	for_each([&](int64_t us) {
+		if (polls.count++ == 0)
+			polls.first_us = us;
+		else
+			polls.longest_gap_us = std::max(polls.longest_gap_us, us - prev);
+		prev = us;
+	});
+	if (!polls.count)
 		return polls;
-	polls.count = (int64_t)at.size();
-	polls.first_us = at.front();
-	polls.last_us = at.back();
-	for (size_t i = 1; i < at.size(); i++)
-		polls.longest_gap_us = std::max(polls.longest_gap_us, at[i] - at[i - 1]);
+	polls.last_us = prev;
 	const int64_t span = polls.last_us - polls.first_us + 1;
 	polls.bucket_us = std::max<int64_t>(1, (span + buckets_wanted - 1) / buckets_wanted);
 	polls.buckets.assign((size_t)((span + polls.bucket_us - 1) / polls.bucket_us), 0);
-	for (int64_t us : at)
+	for_each([&](int64_t us) {
 		polls.buckets[(size_t)((us - polls.first_us) / polls.bucket_us)]++;
+	});
 	return polls;
 }
 
@@ -173,7 +178,6 @@ void build_timeline(const Run &run)
 		return i >= wait_from && i < wait_to && reads_counter0(p[i]);
 	};
 	PitReads pit;
-	std::vector<int64_t> polls;
 	size_t d = 0;
 
 	/* how many would be listed, to keep the first and last of them */
@@ -217,15 +221,10 @@ void build_timeline(const Run &run)
 		if (i == p.size())
 			break;
 		const emu::PortAccess &a = p[i];
-		const bool poll = is_poll(i);
-		const bool list = !poll && listed();
-		std::string meaning = port_meaning(pit, a, i, list);
-		if (poll) {
-			if (!a.write)
-				polls.push_back(a.us);
+		const PitAccess t = pit.next(a, i);
+		if (is_poll(i))
 			continue;
-		}
-		if (!list)
+		if (!listed())
 			continue;
 		Event e;
 		e.us = a.us;
@@ -233,10 +232,14 @@ void build_timeline(const Run &run)
 		e.port = a.port;
 		e.value = a.value;
 		e.write = a.write;
-		e.meaning = meaning;
+		e.meaning = port_meaning(t, a);
 		r.events.push_back(e);
 	}
-	r.polls = summarise(polls);
+	r.polls = summarise([&](auto poll) {
+		for (size_t i = wait_from; i < wait_to; i++)
+			if (!p[i].write && reads_counter0(p[i]))
+				poll(p[i].us);
+	});
 
 	r.marks.tone_on_us = run.on ? run.on->us : -1;
 	r.marks.report_end_us = run.want.empty() ? -1 : run.report_end;

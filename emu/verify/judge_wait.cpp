@@ -10,6 +10,7 @@
  */
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "guest_clock.h"
 #include "hw/pit.h"
@@ -82,14 +83,15 @@ double handler_allowance(Run &run)
 	if (with_irq.empty() || plain.empty() || !run.c.counter0_count)
 		return 0;
 	/* a clock or less is the counts' own resolution: no handler seen */
-	double handler = median(with_irq) - median(plain);
+	const double poll = median(std::move(plain));
+	double handler = median(std::move(with_irq)) - poll;
 	if (handler <= 1)
 		handler = 0;
 	const double handler_ms = handler * 1000 / PIT_HZ;
 	/* the handler's time and the bound it makes go together, even where no
 	 * handler is seen (interrupts masked: the bound is the plain 1 ms) */
 	run.figure(Fig::irq0_handler_ms, handler_ms);
-	run.figure(Fig::poll_ms, median(plain) * 1000 / PIT_HZ);
+	run.figure(Fig::poll_ms, poll * 1000 / PIT_HZ);
 	run.figure(Fig::wait_late_bound_ms, late_ms + (double)interrupts * handler_ms);
 	return (double)interrupts * handler_ms;
 }

@@ -7,6 +7,7 @@
 #ifndef SIM_CPU_BLOCKS_H
 #define SIM_CPU_BLOCKS_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -34,7 +35,11 @@ public:
 	template <typename ReadBytes>
 	const Block &at(uint64_t address, uint32_t size, ReadBytes read_bytes)
 	{
-		Block &b = cache_[address];
+		/* a loop runs the same few blocks: those met last, ahead of the map */
+		Recent &r = recent_[(address ^ address >> 6) % recent_.size()];
+		if (!r.block || r.address != address)
+			r = {address, &cache_[address]};
+		Block &b = *r.block;
 		if (b.size != size)
 			b = decode(read_bytes(), size);
 		return b;
@@ -43,8 +48,14 @@ public:
 private:
 	Block decode(const std::vector<uint8_t> &code, uint32_t size);
 
+	struct Recent {
+		uint64_t address = 0;
+		Block *block = nullptr; /* in cache_, whose elements never move */
+	};
+
 	size_t handle_ = 0; /* Capstone's csh */
 	std::unordered_map<uint64_t, Block> cache_;
+	std::array<Recent, 64> recent_{};
 };
 
 } // namespace sim
