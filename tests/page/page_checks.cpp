@@ -65,8 +65,11 @@ void check_page_in_browser(Chromium &chromium, const nlohmann::json &record, con
 
 	std::string bytes = emu::slurp(shot.png);
 	EXPECT_EQ(bytes.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
-	/* a blank page of that size is a few kB */
-	EXPECT_GT(bytes.size(), 40000u) << shot.png;
+	/* a page of one colour packs to about width x height x 4 / 1032 bytes
+	 * (deflate's best), 101 kB at 1240 x 17900; the drawn page takes many
+	 * times that (2.4 MB there) */
+	const size_t blank = (size_t)shot.width * shot.height * 4 / 1032;
+	EXPECT_GT(bytes.size(), std::max<size_t>(40000, 4 * blank)) << shot.png;
 }
 
 } // namespace pagetest
