@@ -2,14 +2,17 @@
 # the headers of GoogleTest, nlohmann-json and CLI11, not on their own code.
 #
 # A unity build compiles each target's sources as one file, so that each
-# target parses those headers once. The DOS programs and the runtime
-# compiled for the host stay one source a file (dos/dos.cmake and
-# sim/CMakeLists.txt switch it off there): their code must be what the
-# compiler makes of each file alone. The preset "tidy" (tools/tidy)
-# switches both this and the precompiled headers off.
+# target parses those headers once: one file however many sources (in
+# CMake's batches of 8, the verifier's judge and its unit tests took 3.5
+# CPU-s more, of 30). The DOS programs and the runtime compiled for the
+# host stay one source a file (dos/dos.cmake and sim/CMakeLists.txt switch
+# it off there): their code must be what the compiler makes of each file
+# alone. The preset "tidy" (tools/tidy) switches both this and the
+# precompiled headers off.
 if(NOT DEFINED CMAKE_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
 endif()
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 0)
 
 # The code that runs long is optimised by the build type's flags: the
 # simulated PC and its CPU, the verifier's judge and the harnesses, which

@@ -25,14 +25,14 @@ TEST(FaultCode, EachHasItsOwnKeyAndWordsAndIsFoundByItsKey)
 {
 	std::set<std::string> keys, words;
 	for (FaultCode c : all_codes()) {
-		const std::string key = verify::fault_key(c);
-		SCOPED_TRACE(key);
-		EXPECT_FALSE(key.empty());
-		EXPECT_EQ(key.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_"),
+		const std::string name = verify::fault_key(c);
+		SCOPED_TRACE(name);
+		EXPECT_FALSE(name.empty());
+		EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_"),
 			  std::string::npos);
-		EXPECT_TRUE(keys.insert(key).second) << "a key twice";
+		EXPECT_TRUE(keys.insert(name).second) << "a key twice";
 		EXPECT_TRUE(words.insert(verify::fault_words(c)).second) << "words twice";
-		EXPECT_EQ(verify::fault_from_key(key), c);
+		EXPECT_EQ(verify::fault_from_key(name), c);
 	}
 	for (const char *k : {"", "Wait", "wait ", "no_such_code"})
 		EXPECT_EQ(verify::fault_from_key(k), std::nullopt) << k;
@@ -54,10 +54,10 @@ TEST(RecordNames, EachFigureHasItsOwnKeyAndIsFoundByIt)
 	std::set<std::string> keys;
 	for (int i = 0; i < (int)verify::Fig::end_of_figs; i++) {
 		const verify::Fig f = (verify::Fig)i;
-		const std::string key = verify::fig_key(f);
-		EXPECT_FALSE(key.empty()) << i;
-		EXPECT_TRUE(keys.insert(key).second) << key << " twice";
-		EXPECT_EQ(verify::fig_from_key(key), f) << key;
+		const std::string name = verify::fig_key(f);
+		EXPECT_FALSE(name.empty()) << i;
+		EXPECT_TRUE(keys.insert(name).second) << name << " twice";
+		EXPECT_EQ(verify::fig_from_key(name), f) << name;
 	}
 	EXPECT_EQ(verify::fig_from_key("wait"), std::nullopt);
 }
@@ -80,7 +80,7 @@ TEST(IsRecord, TakesOnlyThisSchemaWithCases)
 		const char *json;
 		bool taken;
 		const char *why;
-	} rows[] = {
+	} records[] = {
 	    {R"({"schema":1,"cases":[{}]})", true, ""},
 	    {R"({})", false, "no \"schema\""},
 	    {R"([])", false, "not a JSON object"},
@@ -93,7 +93,7 @@ TEST(IsRecord, TakesOnlyThisSchemaWithCases)
 	    {R"({"schema":1,"cases":{}})", false, "no list of \"cases\""},
 	    {R"({"schema":1,"cases":[]})", false, "no cases"},
 	};
-	for (const auto &r : rows) {
+	for (const auto &r : records) {
 		std::string why;
 		EXPECT_EQ(verify::is_record(nlohmann::json::parse(r.json), why), r.taken) << r.json;
 		EXPECT_NE(why.find(r.why), std::string::npos) << r.json << ": " << why;
