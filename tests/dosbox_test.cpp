@@ -31,9 +31,16 @@ TEST(Dosbox, ThreeLinesAndErrorlevel0)
 	}
 	EXPECT_EQ(out, "") << "nothing after the three lines";
 	/* the program's own 4 s wait, in an emulator that keeps real time:
-	 * against a program that ends at once, DOSBox's own start-up aside */
-	emu::DosboxRun quick = emu::run_dosbox(EXIT3_COM);
-	ASSERT_TRUE(quick.ran) << quick.error;
+	 * against a program that ends at once, DOSBox's own start-up aside.
+	 * That start-up is the quickest of three runs: on a busy host one run
+	 * can wait for a core longer than DOSBox takes to start (0.1 s). */
+	emu::DosboxRun quick;
+	for (int n = 0; n < 3; n++) {
+		emu::DosboxRun q = emu::run_dosbox(EXIT3_COM);
+		ASSERT_TRUE(q.ran) << q.error;
+		if (n == 0 || q.seconds < quick.seconds)
+			quick = q;
+	}
 	EXPECT_GT(run.seconds - quick.seconds, 3.9);
 	/* and as the host saw the batch file's marks around it (10 ms polls) */
 	EXPECT_GT(run.program_seconds, 3.9);
