@@ -3,6 +3,7 @@
  * program that exits at once, port B on from the start), load without a
  * word on the console, show every case's timeline and recording, and keep
  * a screenshot beside the page. */
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -104,6 +105,46 @@ TEST_F(Browser, APageThatFetchesOrSpeaksIsCaughtOnItsOwnConsole)
 		ASSERT_TRUE(q.ok) << q.error;
 		EXPECT_NE(q.dom.find("<p>quiet</p>"), std::string::npos);
 		EXPECT_TRUE(q.console.empty()) << q.console.front();
+	}
+}
+
+/* A browser that cannot be had is a plain error, its log in it, and
+ * leaves no profile behind: none on PATH, one that fails at once. */
+TEST_F(Browser, AChromiumThatCannotBeHadIsAPlainError)
+{
+	const struct {
+		const char *what, *script, *error, *log;
+	} rows[] = {
+	    {"none", nullptr, "no chromium on PATH", nullptr},
+	    {"fails", "#!/bin/sh\necho it broke >&2\nexit 3\n", "(it exited with status 3)",
+	     "it broke"},
+	};
+	const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin",
+			  tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+	std::ofstream(dir / "page.html") << "<!DOCTYPE html><html><body></body></html>";
+	for (const auto &r : rows) {
+		SCOPED_TRACE(r.what);
+		fs::path bin = dir / r.what, temp = dir / (std::string(r.what) + "-tmp");
+		fs::create_directories(bin);
+		fs::create_directories(temp);
+		if (r.script) {
+			std::ofstream(bin / "chromium") << r.script;
+			fs::permissions(bin / "chromium", fs::perms::owner_all);
+		}
+		setenv("PATH", bin.c_str(), 1);
+		setenv("TMPDIR", temp.c_str(), 1); /* where its profile would be */
+		pagetest::Loaded l = pagetest::Chromium().load(dir / "page.html");
+		setenv("PATH", path.c_str(), 1);
+		if (tmp.empty())
+			unsetenv("TMPDIR");
+		else
+			setenv("TMPDIR", tmp.c_str(), 1);
+		EXPECT_FALSE(l.ok);
+		EXPECT_NE(l.error.find(r.error), std::string::npos) << l.error;
+		if (r.log) {
+			EXPECT_NE(l.error.find(r.log), std::string::npos) << l.error;
+		}
+		EXPECT_TRUE(fs::is_empty(temp)) << temp;
 	}
 }
 

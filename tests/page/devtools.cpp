@@ -193,7 +193,10 @@ bool DevTools::read_some(int ms, std::string &error)
 		error = failed(std::string("could not be read from: ") + std::strerror(errno));
 		return false;
 	}
-	for (size_t end; (end = in_.find('\0')) != std::string::npos;) {
+	/* from where the last look ended: a screenshot comes in many reads */
+	size_t from = scanned_;
+	scanned_ = 0;
+	for (size_t end; (end = in_.find('\0', from)) != std::string::npos; from = 0) {
 		json m = json::parse(in_.begin(), in_.begin() + end, nullptr, false);
 		in_.erase(0, end + 1);
 		if (m.is_discarded() || !m.is_object()) {
@@ -205,6 +208,7 @@ bool DevTools::read_some(int ms, std::string &error)
 		else if (m.contains("method") && on_event_)
 			on_event_(m);
 	}
+	scanned_ = in_.size();
 	return true;
 }
 

@@ -61,6 +61,7 @@ private:
 	emu::ProcessRun run_;
 	int to_ = -1, from_ = -1; /* our ends of its descriptors 3 and 4 */
 	std::string in_;	  /* bytes read, not yet a whole message */
+	size_t scanned_ = 0;	  /* how far in_ is known to hold no NUL */
 	int next_id_ = 0;
 	std::vector<nlohmann::json> replies_;
 	OnEvent on_event_;
