@@ -6,9 +6,21 @@
 #ifndef TESTS_SIM_JUDGE_H
 #define TESTS_SIM_JUDGE_H
 
+#include <malloc.h>
+
+#include <climits>
+
 #include "../hw/pit.h"
 #include "judge.h"
 #include "pc.h"
+
+/* A run's trace and its copy here take tens of MB, freed at each test and
+ * taken again by the next: kept in the heap (never mapped on its own, never
+ * given back), the next run reuses their pages, which the kernel would map
+ * and clear anew each time. */
+inline const bool traces_reuse_the_heap = [] {
+	return mallopt(M_MMAP_MAX, 0) && mallopt(M_TRIM_THRESHOLD, INT_MAX);
+}();
 
 inline emu::ProgramTrace program_trace(const sim::Pc &pc, const sim::Outcome &o)
 {

@@ -45,6 +45,11 @@ double handler_allowance(Run &run)
 	size_t set = 0;
 	const bool edges = run.tr.edges.rises > 0; /* QEMU's trace tells the reloads */
 	std::vector<double> plain, with_irq;
+	/* room for the most the wait can time (a command and two reads each),
+	 * which costs no memory untouched, rather than a vector grown twice
+	 * over */
+	if (run.read_at[2] < run.off_at)
+		plain.reserve((run.off_at - run.read_at[2]) / 3 + 1);
 	PitReads pit;
 	int64_t reads = 0, timed = 0, last_us = -1, gap_us = 0, last_clocks = 0;
 	emu::Irq0Edges last_edges;
@@ -174,7 +179,8 @@ void judge_latches(Run &run)
 			in_place = Run::npos;
 			told_in_place = closed = true;
 		}
-		for (int n = 0; n < 3 && !closed && !told_again; n++) {
+		const bool ignored = a.ignored_status || a.ignored_count;
+		for (int n = 0; n < 3 && ignored && !closed && !told_again; n++) {
 			const bool status = a.ignored_status >> n & 1,
 				   count = a.ignored_count >> n & 1;
 			if (!status && !count)
