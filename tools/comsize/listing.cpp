@@ -1,21 +1,195 @@
 /* Reading objdump's section table and its disassembly with line numbers. */
 #include "listing.h"
 
-#include <regex>
+#include <cctype>
 #include <stdexcept>
 
 namespace comsize {
 
 namespace {
 
-const std::regex section_line(R"(^\s*\d+\s+(\S+)\s+([0-9a-f]+)\s+([0-9a-f]+)\s+([0-9a-f]+)\s+)"
-			      R"([0-9a-f]+\s+2\*\*\d+\s*(.*)$)");
-const std::regex disassembly_head(R"(^Disassembly of section (\S+):$)");
-const std::regex symbol_head(R"(^[0-9a-f]+ <(.+)>:$)");
-const std::regex function_head(R"(^([^\s/<][^\s]*)\(\):$)");
-const std::regex inlined_by(R"(^inlined by (.+):(\d+)(?: \(discriminator \d+\))? \((.*)\)$)");
-const std::regex source_line(R"(^(.+):(\d+)(?: \(discriminator \d+\))?$)");
-const std::regex instruction(R"(^ *([0-9a-f]+):\t([0-9a-f]{2}(?: [0-9a-f]{2})*) *(?:\t.*)?$)");
+/* The lines of objdump's listing, each matched whole (as a regular
+ * expression's match would take it: in the comments, \s a space, tab or
+ * the like, \d a digit, x a lower-case hex digit, . any character but a
+ * line end). Hand-written: std::regex cost the build 2.5 s a compile. */
+
+bool space(char c)
+{
+	return std::isspace((unsigned char)c) != 0;
+}
+
+bool digit(char c)
+{
+	return c >= '0' && c <= '9';
+}
+
+bool xdigit(char c)
+{
+	return digit(c) || (c >= 'a' && c <= 'f');
+}
+
+/* What "." takes: anything but a line end. */
+bool dots(const std::string &s, std::size_t from, std::size_t to)
+{
+	for (std::size_t i = from; i < to; i++)
+		if (s[i] == '\r' || s[i] == '\n')
+			return false;
+	return true;
+}
+
+/* The end of a run of characters that `is` takes, from i. */
+template <typename Is> std::size_t run(const std::string &s, std::size_t i, Is is)
+{
+	while (i < s.size() && is(s[i]))
+		i++;
+	return i;
+}
+
+bool starts(const std::string &s, std::size_t i, const char *with)
+{
+	return s.compare(i, std::char_traits<char>::length(with), with) == 0;
+}
+
+/* "Disassembly of section NAME:", NAME no spaces. */
+bool disassembly_head(const std::string &line)
+{
+	const char *head = "Disassembly of section ";
+	const std::size_t from = std::char_traits<char>::length(head);
+	if (!starts(line, 0, head) || line.size() < from + 2 || line.back() != ':')
+		return false;
+	return run(line, from, [](char c) { return !space(c); }) >= line.size() - 1;
+}
+
+/* \s*\d+\s+NAME\s+SIZE\s+VMA\s+LMA\s+x+\s+2**\d+\s*FLAGS, the hex numbers x+,
+ * NAME no spaces, FLAGS any (maybe none: on the next line). */
+bool section_line(const std::string &line, std::string field[5])
+{
+	std::size_t i = run(line, 0, space), j = run(line, i, digit);
+	if (j == i)
+		return false;
+	for (int f = 0; f < 5; f++) { /* NAME SIZE VMA LMA, then the unkept FILE OFF */
+		i = run(line, j, space);
+		if (i == j)
+			return false;
+		j = f == 0 ? run(line, i, [](char c) { return !space(c); }) : run(line, i, xdigit);
+		if (j == i)
+			return false;
+		if (f < 4)
+			field[f] = line.substr(i, j - i);
+	}
+	i = run(line, j, space);
+	if (i == j || !starts(line, i, "2**"))
+		return false;
+	j = run(line, i + 3, digit);
+	if (j == i + 3)
+		return false;
+	i = run(line, j, space);
+	if (!dots(line, i, line.size()))
+		return false;
+	field[4] = line.substr(i);
+	return true;
+}
+
+/* x+ <NAME>: */
+bool symbol_head(const std::string &line, std::string &name)
+{
+	const std::size_t i = run(line, 0, xdigit);
+	if (i == 0 || !starts(line, i, " <") || line.size() < i + 5 ||
+	    line.compare(line.size() - 2, 2, ">:") != 0 || !dots(line, i + 2, line.size() - 2))
+		return false;
+	name = line.substr(i + 2, line.size() - 2 - (i + 2));
+	return true;
+}
+
+/* " *x+:\tBYTES *" then nothing or "\t" and the instruction; BYTES "xx",
+ * each more " xx". */
+bool instruction(const std::string &line, std::string &address, std::string &bytes)
+{
+	std::size_t i = run(line, 0, [](char c) { return c == ' '; }), j = run(line, i, xdigit);
+	if (j == i || !starts(line, j, ":\t"))
+		return false;
+	address = line.substr(i, j - i);
+	i = j + 2;
+	if (i + 2 > line.size() || !xdigit(line[i]) || !xdigit(line[i + 1]))
+		return false;
+	j = i + 2;
+	while (j + 3 <= line.size() && line[j] == ' ' && xdigit(line[j + 1]) && xdigit(line[j + 2]))
+		j += 3;
+	bytes = line.substr(i, j - i);
+	j = run(line, j, [](char c) { return c == ' '; });
+	return j == line.size() || (line[j] == '\t' && dots(line, j, line.size()));
+}
+
+/* NAME(): NAME no spaces, not starting with / or <. */
+bool function_head(const std::string &line, std::string &name)
+{
+	if (line.size() < 4 || line.compare(line.size() - 3, 3, "():") != 0 || line[0] == '/' ||
+	    line[0] == '<' || run(line, 0, [](char c) { return !space(c); }) < line.size())
+		return false;
+	name = line.substr(0, line.size() - 3);
+	return true;
+}
+
+/* ":\d+" at i, then " (discriminator \d+)" if `discriminator`; the end of it,
+ * or npos. */
+std::size_t line_number(const std::string &line, std::size_t i, bool discriminator)
+{
+	std::size_t j = run(line, i + 1, digit);
+	if (j == i + 1)
+		return std::string::npos;
+	if (!discriminator)
+		return j;
+	const char *head = " (discriminator ";
+	std::size_t k = j + std::char_traits<char>::length(head), l = run(line, k, digit);
+	if (!starts(line, j, head) || l == k || !starts(line, l, ")"))
+		return std::string::npos;
+	return l + 1;
+}
+
+/* FILE:\d+ and " (discriminator \d+)" or not, FILE the longest that fits; at
+ * `from`, with what follows at *end (npos: up to the line's end). */
+bool file_and_line(const std::string &line, std::size_t from, std::string &file, unsigned &number,
+		   std::size_t *end)
+{
+	for (std::size_t colon = line.rfind(':'); colon != std::string::npos && colon > from;
+	     colon = line.rfind(':', colon - 1)) {
+		if (!dots(line, from, colon))
+			continue;
+		for (bool discriminator : {true, false}) {
+			std::size_t after = line_number(line, colon, discriminator);
+			if (after == std::string::npos)
+				continue;
+			bool fits = end ? (*end = after, true) : after == line.size();
+			if (end && !(starts(line, after, " (") && line.size() >= after + 3 &&
+				     line.back() == ')' && dots(line, after + 2, line.size() - 1)))
+				fits = false;
+			if (fits) {
+				file = line.substr(from, colon - from);
+				number = (unsigned)std::stoul(line.substr(colon + 1));
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+/* inlined by FILE:\d+ (FUNCTION), a discriminator maybe after the line. */
+bool inlined_by(const std::string &line, Location &at)
+{
+	const char *head = "inlined by ";
+	std::size_t end = 0;
+	if (!starts(line, 0, head) ||
+	    !file_and_line(line, std::char_traits<char>::length(head), at.file, at.line, &end))
+		return false;
+	at.function = line.substr(end + 2, line.size() - 1 - (end + 2));
+	return true;
+}
+
+/* FILE:\d+, a discriminator maybe after it. */
+bool source_line(const std::string &line, std::string &file, unsigned &number)
+{
+	return file_and_line(line, 0, file, number, nullptr);
+}
 
 std::uint32_t hex(const std::string &s)
 {
@@ -48,7 +222,8 @@ Listing parse_listing(std::istream &in)
 	std::vector<Location> outer; /* call sites printed since the last instruction */
 	bool in_code = false, flags_next = false;
 	unsigned number = 0;
-	std::smatch m;
+	std::string field[5], address, bytes;
+	Location at;
 
 	while (std::getline(in, line)) {
 		number++;
@@ -57,47 +232,42 @@ Listing parse_listing(std::istream &in)
 		if (flags_next) { /* a narrow table puts the flags on a line of their own */
 			set_flags(out.sections.back(), line);
 			flags_next = false;
-		} else if (std::regex_match(line, m, disassembly_head)) {
+		} else if (disassembly_head(line)) {
 			in_code = true;
 			symbol.clear();
 			inner = Location();
-		} else if (!in_code && std::regex_match(line, m, section_line)) {
+		} else if (!in_code && section_line(line, field)) {
 			Section s;
 
-			s.name = m[1];
-			s.size = hex(m[2]);
-			s.vma = hex(m[3]);
-			s.lma = hex(m[4]);
+			s.name = field[0];
+			s.size = hex(field[1]);
+			s.vma = hex(field[2]);
+			s.lma = hex(field[3]);
 			out.sections.push_back(s);
-			if (m[5].length())
-				set_flags(out.sections.back(), m[5]);
+			if (!field[4].empty())
+				set_flags(out.sections.back(), field[4]);
 			else
 				flags_next = true;
 		} else if (!in_code || line.empty()) {
 			continue; /* file format, table heads, blank lines */
-		} else if (std::regex_match(line, m, symbol_head)) {
-			symbol = m[1];
+		} else if (symbol_head(line, symbol)) {
 			inner = Location();
 			outer.clear();
-		} else if (std::regex_match(line, m, instruction)) {
+		} else if (instruction(line, address, bytes)) {
 			Instruction insn;
 
-			insn.address = hex(m[1]);
-			insn.bytes = byte_list(m[2]);
+			insn.address = hex(address);
+			insn.bytes = byte_list(bytes);
 			insn.symbol = symbol;
 			if (!inner.file.empty())
 				insn.where.push_back(inner);
 			insn.where.insert(insn.where.end(), outer.begin(), outer.end());
 			out.code.push_back(insn);
 			outer.clear();
-		} else if (std::regex_match(line, m, function_head)) {
-			inner.function = m[1];
-		} else if (std::regex_match(line, m, inlined_by)) {
-			outer.push_back(Location{m[1], (unsigned)std::stoul(m[2]), m[3]});
-		} else if (std::regex_match(line, m, source_line)) {
-			inner.file = m[1];
-			inner.line = (unsigned)std::stoul(m[2]);
-		} else {
+		} else if (inlined_by(line, at)) {
+			outer.push_back(at);
+		} else if (!function_head(line, inner.function) && /* no spaces: never inlined_by */
+			   !source_line(line, inner.file, inner.line)) {
 			throw std::runtime_error("objdump output line " + std::to_string(number) +
 						 " not understood: " + line);
 		}
