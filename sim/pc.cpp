@@ -48,7 +48,8 @@ Pc::~Pc() = default;
 void Pc::advance(uint64_t clocks)
 {
 	now_ += clocks;
-	pit_.clock(clocks);
+	if (clocks) /* a poll's hold is mostly none */
+		pit_.clock(clocks);
 	if (config_.time_limit && now_ > config_.time_limit)
 		throw ModelError("still running at " + std::to_string(now_) +
 				 " clocks, past the run's time limit");

@@ -55,7 +55,7 @@ private:
 
 	size_t handle_ = 0; /* Capstone's csh */
 	std::unordered_map<uint64_t, Block> cache_;
-	std::array<Recent, 64> recent_{};
+	std::array<Recent, 256> recent_{};
 };
 
 } // namespace sim
