@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -71,15 +72,65 @@ std::string why(const std::string &what)
 /* How long a child asked to end (SIGTERM) has before SIGKILL. */
 const std::chrono::milliseconds polite_grace(2000);
 
+/* reap_child; with `group`, what is left of the child's process group is
+ * killed first, once the child has exited: while it is a zombie, the
+ * group's id is still its own, so the signal can reach no one else. */
+pid_t reap(pid_t pid, int &status, int options, struct rusage &usage, bool group)
+{
+	siginfo_t info = {};
+	if (group && waitid(P_PID, pid, &info, WEXITED | WNOWAIT | (options & WNOHANG)) == 0 &&
+	    info.si_pid == pid)
+		kill(-pid, SIGKILL);
+	return reap_child(pid, status, options, usage);
+}
+
+/* Whether a process of the group still runs (a zombie does not). */
+bool group_runs(pid_t group)
+{
+	std::error_code ec;
+	for (const fs::directory_entry &e : fs::directory_iterator("/proc", ec)) {
+		const std::string name = e.path().filename().string();
+		if (name.find_first_not_of("0123456789") != std::string::npos)
+			continue; /* not a process */
+		/* stat: pid (comm) state ppid pgrp ...; comm may hold spaces; read
+		 * plainly: it may vanish as it is read */
+		char buf[512];
+		int fd = open((e.path() / "stat").c_str(), O_RDONLY | O_CLOEXEC);
+		ssize_t n = fd < 0 ? -1 : read(fd, buf, sizeof buf - 1);
+		if (fd >= 0)
+			::close(fd);
+		if (n <= 0)
+			continue;
+		const std::string stat(buf, n);
+		size_t close = stat.rfind(')');
+		if (close == std::string::npos || close + 2 >= stat.size())
+			continue;
+		char state = stat[close + 2];
+		long ppid = 0, pgrp = 0;
+		if (sscanf(stat.c_str() + close + 3, "%ld %ld", &ppid, &pgrp) == 2 &&
+		    pgrp == group && state != 'Z' && state != 'X')
+			return true;
+	}
+	return false;
+}
+
+/* Until the rest of a reaped child's group has ended (at most a second). */
+void wait_group_gone(pid_t pid)
+{
+	for (int i = 0; i < 100 && kill(-pid, 0) == 0 && group_runs(pid); i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 /* End the child: a polite signal first when grace > 0, then SIGKILL. */
-void end_child(pid_t pid, int &status, struct rusage &usage, std::chrono::milliseconds grace)
+void end_child(pid_t pid, int &status, struct rusage &usage, std::chrono::milliseconds grace,
+	       bool group)
 {
 	auto until = std::chrono::steady_clock::now() + grace;
 
 	if (grace.count() > 0) {
 		kill(pid, SIGTERM);
 		for (;;) {
-			pid_t r = reap_child(pid, status, WNOHANG, usage);
+			pid_t r = reap(pid, status, WNOHANG, usage, group);
 			if (r == pid)
 				return;
 			if ((r < 0 && errno != EINTR) || std::chrono::steady_clock::now() > until)
@@ -88,7 +139,7 @@ void end_child(pid_t pid, int &status, struct rusage &usage, std::chrono::millis
 		}
 	}
 	kill(pid, SIGKILL);
-	while (reap_child(pid, status, 0, usage) < 0 && errno == EINTR) {
+	while (reap(pid, status, 0, usage, group) < 0 && errno == EINTR) {
 	}
 }
 
@@ -200,16 +251,16 @@ Spawned spawn(const std::string &file, const ExecVectors &vec, const fs::path &l
 /* Wait for a spawned child to end, ending it at a signal to us, at the
  * time limit (0: none) or when watch says so; `name` for the messages. */
 ProcessRun wait_for(const Spawned &s, const std::string &name, int timeout_seconds,
-		    const std::function<bool()> &watch)
+		    const std::function<bool()> &watch, bool group)
 {
 	ProcessRun run;
 	const pid_t pid = s.pid;
 	auto until = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
 	int status = 0;
 	struct rusage usage = {};
-	auto end_now = [&] { end_child(pid, status, usage, std::chrono::milliseconds(0)); };
+	auto end_now = [&] { end_child(pid, status, usage, std::chrono::milliseconds(0), group); };
 	for (;;) {
-		pid_t r = reap_child(pid, status, WNOHANG, usage);
+		pid_t r = reap(pid, status, WNOHANG, usage, group);
 
 		if (r == pid)
 			break;
@@ -230,7 +281,7 @@ ProcessRun wait_for(const Spawned &s, const std::string &name, int timeout_secon
 		}
 		if (timeout_seconds > 0 && std::chrono::steady_clock::now() > until) {
 			/* politely first: QEMU then writes the rest of its trace */
-			end_child(pid, status, usage, polite_grace);
+			end_child(pid, status, usage, polite_grace, group);
 			run.started = !s.exec_failed;
 			run.timed_out = true;
 			run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : SIGTERM;
@@ -239,7 +290,7 @@ ProcessRun wait_for(const Spawned &s, const std::string &name, int timeout_secon
 			return run;
 		}
 		if (watch && !s.exec_failed && !watch()) {
-			end_child(pid, status, usage, polite_grace);
+			end_child(pid, status, usage, polite_grace, group);
 			run.stopped = true;
 			break;
 		}
@@ -284,7 +335,10 @@ ProcessRun run_process(const std::vector<std::string> &args, const std::vector<s
 		run.error = s.error;
 		return run;
 	}
-	return wait_for(s, args[0], timeout_seconds, control.watch);
+	ProcessRun done = wait_for(s, args[0], timeout_seconds, control.watch, control.end_group);
+	if (control.end_group)
+		wait_group_gone(s.pid);
+	return done;
 }
 
 std::string slurp(const fs::path &p)

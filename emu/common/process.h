@@ -33,6 +33,10 @@ struct ProcessControl {
 	 * closed once the child is started, or could not be. */
 	int fd3 = -1;
 	int fd4 = -1;
+	/* What the child leaves in its process group when it ends (helpers
+	 * that could still write in its folders) is killed, and gone, before
+	 * run_process returns. */
+	bool end_group = false;
 };
 
 /* Run argv[0] (looked up on PATH) with argv, the environment plus the

@@ -89,6 +89,7 @@ bool DevTools::start(const std::string &exe, const std::vector<std::string> &arg
 	control.fd3 = to[0]; /* both closed by run_process */
 	control.fd4 = from[1];
 	control.watch = [this] { return !stop_; };
+	control.end_group = true; /* no helper of its left to write in its profile */
 	const fs::path log = folder_.path() / "log";
 	/* the thread that starts it waits for it; it dies with that thread */
 	runner_ = std::thread([this, argv, control, log] {

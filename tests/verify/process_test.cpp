@@ -236,6 +236,49 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, TwoPipes, testing::Bool(),
 				 return i.param ? "OursAt4And3" : "OursAtNumbersOfTheirOwn";
 			 });
 
+/* What a child leaves in its process group (a helper still running when
+ * it ends, on its own or stopped by watch) is gone when run_process
+ * returns, if asked; otherwise it is left alone. */
+TEST(RunProcess, EndsWhatTheChildLeavesInItsGroupIfAsked)
+{
+	const struct {
+		const char *what;
+		bool end_group, stopped;
+	} cases[] = {
+	    {"it exits", true, false},
+	    {"watch stops it", true, true},
+	    {"not asked", false, false},
+	};
+	for (const auto &row : cases) {
+		SCOPED_TRACE(row.what);
+		fs::path dir;
+		std::string error;
+		ASSERT_TRUE(emu::make_temp_dir("process-test", dir, error)) << error;
+		emu::ProcessControl control;
+		control.cwd = dir;
+		control.end_group = row.end_group;
+		if (row.stopped)
+			control.watch = [&] { return !fs::exists(dir / "helper"); };
+		/* the helper's pid written whole, then moved into place */
+		emu::ProcessRun r =
+		    emu::run_process({"sh", "-c",
+				      std::string("sleep 30 & echo $! > h; mv h helper; ") +
+					  (row.stopped ? "sleep 30" : "exit 0")},
+				     {}, dir / "log", 20, control);
+		EXPECT_TRUE(r.started) << r.error;
+		EXPECT_EQ(r.stopped, row.stopped);
+		pid_t helper = std::stoi(emu::slurp(dir / "helper"));
+		/* ended: gone, or a zombie until init reaps it */
+		std::string stat = emu::slurp("/proc/" + std::to_string(helper) + "/stat");
+		size_t close = stat.rfind(')');
+		bool runs = close != std::string::npos && close + 2 < stat.size() &&
+			    stat[close + 2] != 'Z' && stat[close + 2] != 'X';
+		EXPECT_EQ(runs, !row.end_group) << stat;
+		kill(helper, SIGKILL);
+		fs::remove_all(dir);
+	}
+}
+
 TEST(TempDir, IsGoneWithEverythingInIt)
 {
 	fs::path kept;
