@@ -41,7 +41,9 @@ TEST(Dosbox, ThreeLinesAndErrorlevel0)
 		if (n == 0 || q.seconds < quick.seconds)
 			quick = q;
 	}
-	EXPECT_GT(run.seconds - quick.seconds, 3.9);
+	EXPECT_GT(run.seconds - quick.seconds, 3.9)
+	    << "the program's run " << run.seconds << " s (" << run.program_seconds
+	    << " s between the marks), the quickest of three quick runs " << quick.seconds << " s";
 	/* and as the host saw the batch file's marks around it (10 ms polls) */
 	EXPECT_GT(run.program_seconds, 3.9);
 	EXPECT_LT(run.program_seconds, 4.5);
