@@ -109,6 +109,14 @@ std::string DevTools::log() const
 	return folder_.path().empty() ? "" : emu::slurp(folder_.path() / "log");
 }
 
+std::string DevTools::ended(const std::string &why) const
+{
+	/* it has ended, or is about to: wait a moment for how */
+	for (int i = 0; i < 200 && !ended_; i++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	return failed(why);
+}
+
 std::string DevTools::failed(const std::string &why) const
 {
 	std::string s = "chromium " + why;
@@ -136,7 +144,7 @@ bool DevTools::write_all(const std::string &bytes, std::string &error)
 			continue;
 		}
 		if (n < 0 && errno == EPIPE) {
-			error = failed("closed its end of the command pipe");
+			error = ended("closed its end of the command pipe");
 			return false;
 		}
 		if (n < 0 && errno != EAGAIN && errno != EINTR) {
@@ -181,10 +189,7 @@ bool DevTools::read_some(int ms, std::string &error)
 			continue;
 		}
 		if (n == 0) {
-			/* it has ended, or is about to: wait a moment for how */
-			for (int i = 0; i < 200 && !ended_; i++)
-				std::this_thread::sleep_for(std::chrono::milliseconds(10));
-			error = failed("closed its DevTools pipe");
+			error = ended("closed its DevTools pipe");
 			return false;
 		}
 		if (errno == EINTR)

@@ -54,6 +54,8 @@ private:
 	bool read_some(int ms, std::string &error);
 	bool write_all(const std::string &bytes, std::string &error);
 	std::string failed(const std::string &why) const;
+	/* the same, once Chromium has ended (it closed a pipe): how it ended */
+	std::string ended(const std::string &why) const;
 
 	emu::TempDir folder_;
 	std::thread runner_;
