@@ -37,9 +37,12 @@ public:
 	{
 		/* a loop runs the same few blocks: those met last, ahead of the map */
 		Recent &r = recent_[(address ^ address >> 6) % recent_.size()];
-		if (!r.block || r.address != address)
-			r = {address, &cache_[address]};
-		Block &b = *r.block;
+		Block *block = r.block;
+		if (!block || r.address != address) {
+			block = &cache_[address];
+			r = {address, block};
+		}
+		Block &b = *block;
 		if (b.size != size)
 			b = decode(read_bytes(), size);
 		return b;

@@ -119,8 +119,9 @@ TEST_F(Browser, AChromiumThatCannotBeHadIsAPlainError)
 	    {"fails", "#!/bin/sh\necho it broke >&2\nexit 3\n", "(it exited with status 3)",
 	     "it broke"},
 	};
-	const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin",
-			  tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+	const char *path_set = std::getenv("PATH"), *tmp_set = std::getenv("TMPDIR");
+	const std::string path = path_set ? path_set : "/usr/bin:/bin",
+			  tmp = tmp_set ? tmp_set : "";
 	std::ofstream(dir / "page.html") << "<!DOCTYPE html><html><body></body></html>";
 	for (const auto &r : rows) {
 		SCOPED_TRACE(r.what);

@@ -44,7 +44,12 @@ ssize_t write_no_sigpipe(int fd, const char *p, size_t n)
 
 DevTools::~DevTools()
 {
-	stop();
+	try {
+		stop();
+	} catch (...) {
+		/* only a failed join or allocation: nothing more can be ended here */
+		stop_ = true;
+	}
 }
 
 bool DevTools::start(const std::string &exe, const std::vector<std::string> &args,
