@@ -237,7 +237,7 @@ void build_timeline(const Run &run)
 	}
 	r.polls = summarise([&](auto poll) {
 		for (size_t i = wait_from; i < wait_to; i++)
-			if (!p[i].write && reads_counter0(p[i]))
+			if (is_poll(i) && !p[i].write)
 				poll(p[i].us);
 	});
 
