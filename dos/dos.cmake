@@ -15,17 +15,47 @@ set(DOS_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(DOS_FLAGS ${DOS_CODEGEN} -DREAL_MODE -fno-pic -fno-pie -fno-exceptions -fno-rtti
     -fno-asynchronous-unwind-tables -fno-stack-protector ${RUNTIME_FLAGS})
 
-# add_dos_com(NAME FILE.COM [EXCLUDE_FROM_ALL] [NODEBUG] [BOTTOM int21.cpp] SOURCES...):
+# dos_objects(LIB SOURCE DEBUG): an object library of one DOS source,
+# compiled with the DOS flags (and -g when DEBUG is -g); built only for the
+# programs that link it.
+function(dos_objects lib src debug)
+  add_library(${lib} OBJECT EXCLUDE_FROM_ALL ${src})
+  target_compile_options(${lib} PRIVATE
+      $<$<COMPILE_LANGUAGE:CXX>:${DOS_FLAGS}> $<$<COMPILE_LANGUAGE:ASM>:-m16> ${debug})
+  set_target_properties(${lib} PROPERTIES UNITY_BUILD OFF)
+endfunction()
+
+# The sources that most DOS programs link unchanged: the entry, the INT 21h
+# layer, the runtime and the program. Each is compiled once, with and
+# without line information, and each program that names one links those
+# objects, the very ones PITDEMO.COM links. (With -flto a compile only
+# parses; each link makes the code.)
+set(DOS_SHARED_SOURCES ${DOS_DIR}/crt0.S ${DOS_DIR}/intdos.S ${DOS_DIR}/int21.cpp
+    ${PROGRAM_SOURCES} ${RUNTIME_SOURCES})
+foreach(src ${DOS_SHARED_SOURCES})
+  get_filename_component(stem ${src} NAME_WE)
+  dos_objects(dos_${stem}_debug ${src} -g)
+  dos_objects(dos_${stem}_nodebug ${src} "")
+endforeach()
+
+# add_dos_com(NAME FILE.COM [EXCLUDE_FROM_ALL] [NODEBUG] [BOTTOM int21.cpp] SOURCES...
+#             [DEFINES D...] [OPTIONS O...] [INCLUDES DIR...]):
 # targets NAME_elf and NAME_com, the sources linked over the DOS entry and
 # the INT 21h layer (dos/int21.cpp, or the BOTTOM given) into
 # ${CMAKE_CURRENT_BINARY_DIR}/FILE.COM; built by default unless EXCLUDE_FROM_ALL.
 # The ELF has line information (the size table reads it) unless NODEBUG;
-# the .COM's bytes are the same either way.
+# the .COM's bytes are the same either way. The objects link in the order
+# named. A shared source (above) comes as its shared objects; each other
+# source is compiled for this program alone, with the DEFINES, OPTIONS and
+# INCLUDES given (the NAME_elf target compiles nothing itself).
 function(add_dos_com name file)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "EXCLUDE_FROM_ALL;NODEBUG" "BOTTOM" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "EXCLUDE_FROM_ALL;NODEBUG" "BOTTOM"
+      "DEFINES;OPTIONS;INCLUDES")
   set(debug -g)
+  set(kind debug)
   if(arg_NODEBUG)
     set(debug)
+    set(kind nodebug)
   endif()
   if(NOT arg_BOTTOM)
     set(arg_BOTTOM ${DOS_DIR}/int21.cpp)
@@ -37,14 +67,33 @@ function(add_dos_com name file)
     set(all)
   endif()
   set(com ${CMAKE_CURRENT_BINARY_DIR}/${file})
-  add_executable(${name}_elf ${exclude} ${DOS_DIR}/crt0.S ${DOS_DIR}/intdos.S ${arg_BOTTOM} ${arg_UNPARSED_ARGUMENTS})
+  set(objects)
+  set(own 0)
+  foreach(src ${DOS_DIR}/crt0.S ${DOS_DIR}/intdos.S ${arg_BOTTOM} ${arg_UNPARSED_ARGUMENTS})
+    get_filename_component(path ${src} ABSOLUTE)
+    if(path IN_LIST DOS_SHARED_SOURCES)
+      get_filename_component(stem ${path} NAME_WE)
+      set(lib dos_${stem}_${kind})
+    else()
+      math(EXPR own "${own} + 1")
+      set(lib ${name}_source${own})
+      dos_objects(${lib} ${path} "${debug}")
+      target_compile_definitions(${lib} PRIVATE ${arg_DEFINES})
+      target_compile_options(${lib} PRIVATE ${arg_OPTIONS})
+      target_include_directories(${lib} PRIVATE ${arg_INCLUDES})
+    endif()
+    list(APPEND objects $<TARGET_OBJECTS:${lib}>)
+  endforeach()
+  add_executable(${name}_elf ${exclude} ${objects})
+  # the DOS flags here too, by which the host's settings and sanitizers
+  # know a DOS program and leave it alone
   target_compile_options(${name}_elf PRIVATE
       $<$<COMPILE_LANGUAGE:CXX>:${DOS_FLAGS}> $<$<COMPILE_LANGUAGE:ASM>:-m16> ${debug})
   target_link_options(${name}_elf PRIVATE ${DOS_CODEGEN} ${debug} -nostdlib -static -no-pie
       -Wl,-T,${DOS_DIR}/com.ld -Wl,--orphan-handling=error -Wl,--gc-sections
       -Wl,--build-id=none -Wl,--no-warn-rwx-segments -Wl,-z,noexecstack)
   set_target_properties(${name}_elf PROPERTIES LINK_DEPENDS "${DOS_DIR}/com.ld;${DOS_DIR}/as16/as"
-      UNITY_BUILD OFF)
+      LINKER_LANGUAGE CXX)
   # no argument may go on the stack (see dos/as16/as): the link's RTL says
   set(rtl ${CMAKE_CURRENT_BINARY_DIR}/${name}_rtl)
   target_link_options(${name}_elf PRIVATE -fdump-rtl-expand -dumpdir ${rtl}/)
