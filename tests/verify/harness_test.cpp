@@ -538,6 +538,22 @@ struct ToolRun {
 	std::string out; /* standard output and error */
 };
 
+/* Whether process pid has started one of its own (a tool, its emulator). */
+bool has_child(pid_t pid)
+{
+	std::error_code ec;
+	for (const auto &task :
+	     fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+		std::ifstream children(task.path() / "children");
+		std::string first;
+		if (children >> first)
+			return true;
+	}
+	return false;
+}
+
+/* The tool run with args, its output in log; with interrupt_after_ms, sent
+ * SIGINT that long after it has started its emulator. */
 ToolRun run_tool(const std::vector<std::string> &args, const fs::path &log, int interrupt_after_ms)
 {
 	std::vector<char *> argv;
@@ -556,6 +572,8 @@ ToolRun run_tool(const std::vector<std::string> &args, const fs::path &log, int 
 	if (rc != 0)
 		return t;
 	if (interrupt_after_ms) {
+		for (int i = 0; i < 1000 && !has_child(pid); i++)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
 		std::this_thread::sleep_for(std::chrono::milliseconds(interrupt_after_ms));
 		kill(pid, SIGINT);
 	}
@@ -625,7 +643,7 @@ TEST_P(ToolExit, WithTheProgramsStatusOrTwo)
 	     "whole seconds from 0 (no limit) to 3600, not \"-1\"",
 	     "running"},
 	    {{"--timeout", "abc", com.string()}, 0, 2, "not \"abc\"", "running"},
-	    {{hang.string()}, 1500, 2, "interrupted", "exit status"},
+	    {{hang.string()}, 300, 2, "interrupted", "exit status"},
 	    /* a folder for the run's files is made where there is none */
 	    {{"--workdir", (dir / "new" / "run").string(), com.string()},
 	     0,
