@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <sstream>
 
 namespace emu {
@@ -135,12 +136,11 @@ void OptionParser::footer(const std::string &text)
 
 int OptionParser::parse(int argc, const char *const *argv)
 {
-	try {
-		app_->parse(argc, argv);
-	} catch (const CLI::ParseError &e) {
-		return app_->exit(e) == 0 ? 0 : 2;
-	}
-	return -1;
+	std::string out, err;
+	const int status = parse(argc, argv, out, err);
+	std::fputs(out.c_str(), stdout);
+	std::fputs(err.c_str(), stderr);
+	return status;
 }
 
 int OptionParser::parse(int argc, const char *const *argv, std::string &out, std::string &err)
