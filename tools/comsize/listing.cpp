@@ -159,11 +159,14 @@ bool file_and_line(const std::string &line, std::size_t from, std::string &file,
 			std::size_t after = line_number(line, colon, discriminator);
 			if (after == std::string::npos)
 				continue;
-			bool fits = end ? (*end = after, true) : after == line.size();
-			if (end && !(starts(line, after, " (") && line.size() >= after + 3 &&
-				     line.back() == ')' && dots(line, after + 2, line.size() - 1)))
-				fits = false;
+			/* with `end`: " (...)" to the line's end after it; else nothing */
+			const bool fits =
+			    end ? starts(line, after, " (") && line.size() >= after + 3 &&
+				      line.back() == ')' && dots(line, after + 2, line.size() - 1)
+				: after == line.size();
 			if (fits) {
+				if (end)
+					*end = after;
 				file = line.substr(from, colon - from);
 				number = (unsigned)std::stoul(line.substr(colon + 1));
 				return true;
