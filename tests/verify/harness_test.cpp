@@ -14,6 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "../../hw/hex.h"
 #include "dosbox.h"
 #include "process.h"
 #include "qemu.h"
@@ -398,6 +399,16 @@ struct Hang {
 
 using namespace std::string_literals;
 
+/* The program's port accesses, as a failure shows them. */
+std::string accesses(const std::vector<emu::PortAccess> &ports)
+{
+	std::string s;
+	for (const emu::PortAccess &a : ports)
+		s += std::string(a.write ? "OUT " : "IN ") + hw::hex(a.port) + " " +
+		     hw::hex(a.value) + " at " + std::to_string(a.us) + " us\n";
+	return s;
+}
+
 const Hang hangs[] = {
     {"a loop", "\xeb\xfe"s, 60, true, 0},			      /* JMP $ */
     {"interrupts off", "\xfa\xeb\xfe"s, 60, true, 0},		      /* CLI; JMP $ */
@@ -440,7 +451,7 @@ TEST_P(QemuHang, EndsOnThePcsTimeOrTheHosts)
 				   " s (QEMU was stopped then)");
 	ASSERT_TRUE(run.trace.started);
 	EXPECT_EQ(run.trace.end, emu::End::none);
-	EXPECT_EQ(run.trace.ports.size(), h.ports);
+	EXPECT_EQ(run.trace.ports.size(), h.ports) << accesses(run.trace.ports);
 	if (h.by_guest) { /* counter 0 at 65536 counts of 1.193182 MHz */
 		const double per_s = 1193182.0 / 65536;
 		EXPECT_GE(run.trace.edges.rises, GUEST_LIMIT_S * per_s - 1);
